@@ -1,0 +1,52 @@
+// Pooled allocator: a cache of freed blocks in 14 size pools in front of the
+// value-region heap, 8-byte alignment for every block, recycled double cells, and
+// one fatal report when the heap is exhausted.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+constexpr int POOL_COUNT = 14;
+constexpr int32_t MISALIGN_MARK = -13;
+constexpr uint32_t CACHE_LIMIT = 2000;
+
+struct size_pool {
+    int32_t block_size;
+    void* free_head;  // first word of a cached block links to the next
+};
+
+extern size_pool size_pools[POOL_COUNT];
+extern uint8_t pool_index[129];
+extern void* double_free_list;
+extern int32_t cached_count;
+extern int give_back_allowed;
+extern int32_t align_pad;
+extern void* call_back_cells[10];  // nine argument cells and one result cell
+
+void init_allocator();
+void* alloc_block(size_t n);
+inline void* alloc_cell() { return alloc_block(12); }
+void free_block(void* p);
+void* resize_block(void* p, size_t n);
+void empty_pools();
+void trim_pools();
+void* alloc_after_purge(size_t n);
+
+// Size in bytes of a double cell in this build: 16 in qvw, 12 in qv.
+size_t double_cell_size();
+
+inline bool cache_over_limit() { return static_cast<uint32_t>(cached_count) > CACHE_LIMIT; }
+
+// Dead double cells: pushed on double_free_list, or given back to the heap when
+// the cache is over its limit and giving back is allowed.
+void dispose_double_cell(void* cell);
+
+// box_double's fast path pops a recycled cell inline.
+inline void* pop_double_cell() {
+    void* c = double_free_list;
+    if (c) {
+        double_free_list = *static_cast<void**>(c);
+        --cached_count;
+    }
+    return c;
+}
