@@ -1,0 +1,3 @@
+#include "runtime/random.h"
+
+void seed_random() {}
