@@ -1,0 +1,9 @@
+# Recursive Fibonacci: function calls and integer arithmetic.
+
+def fib(n):
+    if n < 2:
+        return n
+    return fib(n - 1) + fib(n - 2)
+
+
+print("%d" % fib(30))
