@@ -1,14 +1,102 @@
 #include "driver/startup_sequence.h"
 
-#include <cstdlib>
+#include "driver/compiled_routines.h"
+#include "driver/main_file.h"
+#include "frontend/compile_errors.h"
+#include "frontend/source_lines.h"
+#include "runtime/fatal.h"
+#include "runtime/object.h"
+#include "runtime/platform.h"
+#include "runtime/startup.h"
+#include "runtime/system_services.h"
 
-#include "runtime/host/region.h"
+std::string install_dir;
 
+namespace {
+
+constexpr int32_t CLOCKS_PER_SECOND = 1000;
+
+// The value of an environment variable through the run-time's getenv; false
+// when it is not set.
+bool environment_value(const char* name, std::string& value) {
+    object n = sequence_from_text(name);
+    object v = read_environment(n);
+    drop_reference(n);
+    if (!is_sequence(v)) return false;
+    const sequence_block* s = as_sequence(v);
+    value.clear();
+    for (int32_t i = 1; i <= s->length; ++i) value.push_back(static_cast<char>(elements(s)[i]));
+    drop_reference(v);
+    return true;
+}
+
+}  // namespace
+
+std::string installation_directory(const char* trvdir, const char* home) {
+    if (trvdir) return trvdir;  // taken unchanged, also when empty
+    if (!on_unix) return "\\TARVONIA";
+    return home ? std::string(home) + "/tarvonia" : std::string("tarvonia");
+}
+
+// The process entry has chosen the build (the platform constants) already. On
+// this host the argument vector comes split, with the interpreter's own path
+// first, in both builds.
 void StartUp(int argc, char** argv) {
-    host_heap_init();
+    init_runtime(interpreter_routines, interpreter_namespaces, CLOCKS_PER_SECOND);
+
+    // The literals of the interpreter's own code. Every variable and temporary
+    // starts as UNASSIGNED.
+    UNASSIGNED = box_double(UNASSIGNED_VALUE);
+
+    save_command_line(argc, argv);
+
+    // Start values of the shared globals: the source store and the
+    // diagnostics start empty (their definitions); the keyword table and the
+    // token texts are constant tables. The library's constants (PI/2, the
+    // 4-byte buffer of bytes_to_int) and the symbol table's start values are
+    // set here as those parts are written.
     StartUpContinued();
 }
 
-void StartUpContinued() { RunInterpreter(); }
+void StartUpContinued() {
+    // opcode_result_types and opcode_names are constant tables. The parser's
+    // start values (expr_routine_id, statement_list_routine_id) and the
+    // executor's (crash-report state, the three call-back temporaries and the
+    // pseudo routine "_call_back_" as symbols 1 to 4, trace state, routine and
+    // variable id lists, general_callback_id, the thunk templates) are set here
+    // as those parts are written.
+    RunInterpreter();
+}
 
-void RunInterpreter() { std::exit(0); }
+void RunInterpreter() {
+    cmd_args.assign(saved_args, saved_args + saved_arg_count);
+    cmd_arg_count = saved_arg_count;
+
+    std::string trvdir, home;
+    bool trvdir_set = environment_value("TRVDIR", trvdir);
+    bool home_set = on_unix && environment_value("HOME", home);
+    install_dir = installation_directory(trvdir_set ? trvdir.c_str() : nullptr,
+                                         home_set ? home.c_str() : nullptr);
+
+    compile_error_file_name = "qv.err";
+
+    source_handle = OpenMainFile();
+    if (source_handle == -1) {
+        screen_output(2, "Can't open " + source_file_name(1) + "\n");
+        if (on_windows || on_unix) pause_for_enter();
+        Cleanup(1);
+    }
+    main_dir = DirectoryOf(source_file_name(1));
+
+    // The front end: InitGlobals (default options), InitSymTab, InitEmit and
+    // InitParser come here as they are written.
+    InitLex();
+    read_line();  // the first line of the main file
+    // parser(): the whole program and its includes.
+
+    // The executor: InitBackEnd, then the top-level routine from IL position 1.
+
+    Cleanup(0);
+}
+
+void StartUpExit() { exit_program(0); }

@@ -2,6 +2,18 @@
 // order; the process ends through Cleanup and never comes back here.
 #pragma once
 
+#include <string>
+
+// The installation directory: TRVDIR unchanged when it is set (also when
+// empty), else "\TARVONIA".
+extern std::string install_dir;
+
 [[noreturn]] void StartUp(int argc, char** argv);
 [[noreturn]] void StartUpContinued();
 [[noreturn]] void RunInterpreter();
+// Reached only if RunInterpreter came back: ends the process with status 0.
+[[noreturn]] void StartUpExit();
+
+// install_dir from the values of TRVDIR and HOME (nullptr when not set); HOME
+// counts only on Unix.
+std::string installation_directory(const char* trvdir, const char* home);

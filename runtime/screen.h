@@ -25,8 +25,25 @@ extern int32_t sprintf_used;
 // ---- provided by the platform layer --------------------------------------------
 extern int stdout_is_console;   // standard output is the screen
 extern int stdin_is_console;    // standard input is the keyboard
-extern int32_t screen_rows;
+extern int32_t screen_rows;     // the text size position() and the screen writer use
 extern int32_t screen_columns;
+extern int32_t screen_column;   // 1-based column of the next character the writer places
+
+// The video configuration record (16-bit fields, in this order).
+struct video_config_record {
+    int16_t x_pixels;
+    int16_t y_pixels;
+    int16_t text_columns;
+    int16_t text_rows;
+    int16_t colours;
+    int16_t bits_per_pixel;
+    int16_t pages;
+    int16_t mode;
+    int16_t adapter;
+    int16_t monitor;
+    int16_t memory;
+};
+extern video_config_record video_config;
 
 void init_console_state();      // start values, called by init_runtime
 void init_screen_size();        // screen_rows, screen_columns, video configuration
@@ -36,6 +53,16 @@ void begin_screen_batch();
 void end_screen_batch();
 void set_cursor(int32_t line, int32_t column);
 void clear_screen();
+void set_text_colour(int32_t colour);  // the colour of the text that follows
 int32_t read_key(int wait);     // get_key and the key waits; -1 when no key
 int32_t console_next_char();    // keyboard input for gets/getc: 10 at line end, -1 at end
 void restore_screen_at_exit();
+
+// The mouse: set until the first mouse read ran the mouse start.
+extern int mouse_first_use;
+int32_t reset_mouse();          // the exit path's mouse reset when the mouse was used
+
+// Around a child process (system, system_exec): the terminal goes to the child
+// in the modes it had when the interpreter started, and comes back after.
+void hand_terminal_to_child();
+void take_terminal_from_child();

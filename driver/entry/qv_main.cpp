@@ -1,4 +1,5 @@
-// Process entry of qv, the DOS build.
+// Process entry of qv, the DOS build: the argument count and vector go to the
+// start-up as the process start-up code passed them.
 #include "driver/startup_sequence.h"
 #include "runtime/platform.h"
 

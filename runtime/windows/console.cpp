@@ -1,25 +1,178 @@
-// First form of the platform screen: text goes to the standard streams, keys
-// come from standard input. The full screen layer replaces it.
-#include <cstdio>
+// The console's life: made on first use over the terminals of standard output
+// and standard input, released by MOP_FREE_CONSOLE, restored at exit. Also the
+// primitive writes on it (runs, line ends, clearing, the cursor) and the text
+// size the rest of the run-time sees.
+#include "runtime/windows/console.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "runtime/host/terminal.h"
 #include "runtime/screen.h"
+#include "runtime/windows/console_painter.h"
+#include "runtime/windows/keyboard.h"
+#include "runtime/windows/screen_writer.h"
+
+console_state console;
+int console_made = 0;
 
 int stdout_is_console = 0;
 int stdin_is_console = 0;
-int32_t screen_rows = 25;
-int32_t screen_columns = 80;
+int32_t screen_rows = DEFAULT_CONSOLE_ROWS;
+int32_t screen_columns = DEFAULT_CONSOLE_COLUMNS;
+video_config_record video_config{};
 
-void init_console_state() {}
-void init_screen_size() {}
-void ensure_console() {}
-void screen_write(const char* text, size_t n) { std::fwrite(text, 1, n, stdout); }
-void begin_screen_batch() {}
-void end_screen_batch() {}
-void set_cursor(int32_t, int32_t) {}
-void clear_screen() {}
-int32_t read_key(int) { return -1; }
-int32_t console_next_char() {
-    int c = std::getchar();
-    return c == EOF ? -1 : c;
+namespace {
+
+// Set once the console has been restored at exit: nothing makes it again.
+bool console_shut = false;
+bool exit_hook_registered = false;
+
+void restore_at_exit_hook() { restore_screen_at_exit(); }
+
+}  // namespace
+
+bool console_closed_for_exit() { return console_shut; }
+
+void make_console_over(int screen_fd, int keyboard_fd) {
+    console = console_state{};
+    console_made = 1;
+    console.screen_fd = screen_fd;
+    console.keyboard_fd = keyboard_fd;
+    stdout_is_console = screen_fd >= 0;
+    stdin_is_console = keyboard_fd >= 0;
+    int32_t width = DEFAULT_CONSOLE_COLUMNS;
+    int32_t height = DEFAULT_CONSOLE_ROWS;
+    if (screen_fd >= 0) {
+        std::fflush(stdout);
+        painter_attach(screen_fd);
+        // At least the text size the run-time starts with, so every position
+        // position() accepts lies in the buffer.
+        width = std::clamp(painter_columns(), DEFAULT_CONSOLE_COLUMNS, MAX_CONSOLE_COLUMNS);
+        height = std::clamp(painter_rows(), DEFAULT_CONSOLE_ROWS, MAX_CONSOLE_ROWS);
+    }
+    console.cells.reset(width, height, DEFAULT_ATTRIBUTE);
+    attach_keyboard(keyboard_fd);
+    screen_column = 1;  // the writer's column follows the new console's cursor
+    if (!exit_hook_registered) {
+        exit_hook_registered = true;
+        std::atexit(restore_at_exit_hook);
+    }
+    present_console();
 }
-void restore_screen_at_exit() {}
+
+void ensure_console() {
+    if (console_made || console_shut) return;
+    make_console_over(is_terminal(1) ? 1 : -1, is_terminal(0) ? 0 : -1);
+}
+
+void release_console() {
+    if (!console_made) return;
+    flush_screen_writer();
+    painter_detach();
+    detach_keyboard();
+    console_made = 0;
+}
+
+void resize_console(int32_t width, int32_t height) {
+    console.cells.resize(width, height, console.attribute);
+    console.cursor_x = std::min(console.cursor_x, console.cells.width() - 1);
+    console.cursor_y = std::min(console.cursor_y, console.cells.height() - 1);
+    painter_invalidate();
+}
+
+bool move_console_cursor(int32_t x, int32_t y) {
+    if (!console.cells.contains(x, y)) return false;
+    console.cursor_x = x;
+    console.cursor_y = y;
+    return true;
+}
+
+void console_write_run(const char* chars, int32_t count) {
+    ensure_console();
+    if (count <= 0) return;
+    console.cells.write(console.cursor_x, console.cursor_y, chars, count, console.attribute);
+    int64_t x = static_cast<int64_t>(console.cursor_x) + count;
+    console.cursor_x = static_cast<int32_t>(std::min<int64_t>(x, console.cells.width() - 1));
+}
+
+void console_new_line(int c) {
+    ensure_console();
+    console.cursor_x = 0;
+    if (c != 10) return;
+    int32_t last = console.cells.height() - 1;
+    if (console.cursor_y < last) ++console.cursor_y;
+    else console.cells.scroll(0, last, 1, console.attribute);
+}
+
+void present_console() { painter_paint(); }
+
+void set_cursor(int32_t line, int32_t column) {
+    ensure_console();
+    int64_t x = static_cast<int64_t>(column) - 1;
+    int64_t y = static_cast<int64_t>(line) - 1;
+    if (x >= 0 && y >= 0 && x <= MAX_CONSOLE_COLUMNS && y <= MAX_CONSOLE_ROWS)
+        move_console_cursor(static_cast<int32_t>(x), static_cast<int32_t>(y));
+    screen_column = console.cursor_x + 1;  // where the cursor is, also when it could not move
+    present_console();
+}
+
+void clear_screen() {
+    ensure_console();
+    console.cells.fill_rows(0, console.cells.height() - 1, console.attribute);
+    set_cursor(1, 1);
+    screen_column = 1;
+}
+
+void set_text_colour(int32_t colour) {
+    ensure_console();
+    console.attribute = static_cast<uint16_t>((console.attribute & 0xF0) | (colour & 15));
+}
+
+void init_console_state() {
+    reset_screen_writer();
+    mouse_first_use = 1;
+}
+
+void init_screen_size() {
+    if (console_made) {
+        screen_rows = console.cells.height();
+        screen_columns = console.cells.width();
+    } else {
+        screen_rows = DEFAULT_CONSOLE_ROWS;
+        screen_columns = DEFAULT_CONSOLE_COLUMNS;
+    }
+    video_config = video_config_record{};
+    video_config.text_rows = static_cast<int16_t>(screen_rows);
+    video_config.text_columns = static_cast<int16_t>(screen_columns);
+    video_config.mode = 3;
+    video_config.monitor = 2;
+    video_config.colours = 32;
+    video_config.pages = 1;
+    screen_column = console_made ? console.cursor_x + 1 : 1;
+}
+
+void restore_screen_at_exit() {
+    if (console_shut) return;
+    flush_screen_writer();
+    if (console_made) {
+        painter_detach();
+        detach_keyboard();
+    }
+    restore_terminal();
+    console_shut = true;
+}
+
+void hand_terminal_to_child() {
+    if (!console_made || console_shut) return;
+    flush_screen_writer();
+    painter_suspend();
+    keyboard_found_mode();
+}
+
+void take_terminal_from_child() {
+    if (!console_made || console_shut) return;
+    if (console.keyboard_fd >= 0) keyboard_key_mode();
+    painter_resume();
+}

@@ -1,4 +1,5 @@
 #include "runtime/allocator.h"
+#include "runtime/files.h"
 #include "runtime/host/region.h"
 #include "runtime/object.h"
 #include "runtime/platform.h"
@@ -11,5 +12,6 @@ void start_test_runtime() {
     set_platform(Build::windows);
     host_heap_init();
     init_allocator();
+    init_file_table();
     UNASSIGNED = box_double(UNASSIGNED_VALUE);
 }

@@ -1,0 +1,280 @@
+#include "frontend/symtab.h"
+
+#include <algorithm>
+
+#include "driver/keyword_table.h"
+#include "driver/opcode_table.h"
+#include "driver/token_texts.h"
+#include "frontend/compile_errors.h"
+#include "frontend/source_lines.h"
+
+SymbolTable symbol_table;
+std::array<symbol_t, NAME_BUCKET_COUNT + 1> name_buckets{};
+symbol_t newest_entry = 0;
+symbol_t file_base_entry = 0;
+symbol_t literal_chain = 0;
+std::vector<int32_t> recent_int_values;
+std::vector<symbol_t> recent_int_entries;
+symbol_t object_type_sym = 0, atom_type_sym = 0, integer_type_sym = 0, sequence_type_sym = 0;
+symbol_t toplevel_routine = 0;
+symbol_t current_routine = 0;
+
+// ---- the table -----------------------------------------------------------------------
+
+symbol_t SymbolTable::append() {
+    uint32_t i = static_cast<uint32_t>(size_);
+    if ((i & CHUNK_MASK) == 0) chunks_.push_back(std::make_unique<symtab_entry[]>(CHUNK_MASK + 1));
+    return ++size_;
+}
+
+void SymbolTable::clear() {
+    for (symbol_t s = 1; s <= size_; ++s) drop_reference((*this)[s].start_value);
+    chunks_.clear();
+    size_ = 0;
+}
+
+// ---- names ---------------------------------------------------------------------------
+
+int32_t hash_name(std::string_view name) {
+    // Reads the length, the first and last character and, for longer names, the
+    // second and third: cheap, and spreads the usual names well over 2003 buckets.
+    if (name.empty()) return 1;  // never asked for; keeps the reads below in bounds
+    const int64_t n = static_cast<int64_t>(name.size());
+    auto code = [&](size_t i) { return static_cast<int64_t>(static_cast<unsigned char>(name[i])); };
+    int64_t h = 256 * code(name.size() - 1) + 2 * code(0) + n;
+    if (n >= 4)
+        h = (h * 64 + code(1)) * 64 + code(2);
+    else if (n == 3)
+        h = h * 64 + code(1);
+    return static_cast<int32_t>(h % NAME_BUCKET_COUNT) + 1;
+}
+
+symbol_t NewEntry(std::string_view name, int32_t private_index, int32_t scope, int32_t token_kind,
+                  int32_t bucket, symbol_t bucket_next, symbol_t declared_type) {
+    symbol_t s = symbol_table.append();
+    symtab_entry& e = symbol_table[s];
+    add_reference(UNASSIGNED);
+    e.start_value = UNASSIGNED;
+    e.storage = STORAGE_VARIABLE;
+    e.scope = scope;
+    e.decl_file = active_file;
+    e.name = name;
+    e.bucket_next = bucket_next;
+    e.token_kind = token_kind;
+    e.bucket = bucket;
+    e.private_index = private_index;
+    e.declared_type = declared_type;
+    e.shape = EntryShape::var;
+    if (newest_entry != 0) symbol_table[newest_entry].chain_next = s;
+    newest_entry = s;
+    return s;
+}
+
+symbol_t tmp_alloc() {
+    symbol_t s = symbol_table.append();
+    symbol_table[s].known_type = RESULT_OBJECT;
+    return s;
+}
+
+void widen_to_routine(symbol_t s) {
+    symtab_entry& e = symbol_table[s];
+    if (e.shape == EntryShape::routine) return;
+    e.il_code.clear();
+    e.line_map.clear();
+    e.start_line = 0;
+    e.temp_chain = 0;
+    e.builtin_op = 0;
+    e.arg_count = 0;
+    e.effect_bits = 0;
+    e.referenced_syms.clear();
+    e.active_calls = 0;
+    e.shape = EntryShape::routine;
+}
+
+void DefinedYet(symbol_t s) {
+    const symtab_entry& e = symbol_table[s];
+    if (e.scope == SCOPE_UNDECLARED || e.scope == SCOPE_AMBIGUOUS || e.scope == SCOPE_BUILTIN) return;
+    if (e.decl_file != active_file) return;
+    CompileErr("attempt to redefine " + e.name);
+}
+
+std::string name_ext(std::string_view path) {
+    size_t cut = path.find_last_of("/\\:");
+    return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
+}
+
+// ---- literals ------------------------------------------------------------------------
+
+namespace {
+
+// The language's equal for literal values: atoms by their numeric value,
+// sequences element by element; an atom never equals a sequence.
+bool literal_equal(object a, object b) {
+    if (a == b) return !is_double(a) || double_value(a) == double_value(a);  // not NaN
+    if (is_atom(a) || is_atom(b)) {
+        if (!is_atom(a) || !is_atom(b)) return false;
+        return atom_value(a) == atom_value(b);
+    }
+    const sequence_block* x = as_sequence(a);
+    const sequence_block* y = as_sequence(b);
+    if (x->length != y->length) return false;
+    const object* xe = elements(x);
+    const object* ye = elements(y);
+    for (int32_t i = 1; i <= x->length; ++i)
+        if (!literal_equal(xe[i], ye[i])) return false;
+    return true;
+}
+
+// One walk over literal_chain for strings and floating values: at most 20
+// entries are compared; a hit is moved to the head, a miss makes a new head.
+// `value` is the caller's counted reference: kept by a new entry, else dropped.
+symbol_t share_literal(object value) {
+    symbol_t previous = 0;
+    symbol_t s = literal_chain;
+    for (int compared = 0; s != 0 && compared < LITERAL_PROBE_DEPTH; ++compared) {
+        symtab_entry& e = symbol_table[s];
+        if (literal_equal(e.start_value, value)) {
+            drop_reference(value);
+            if (previous != 0) {
+                symbol_table[previous].chain_next = e.chain_next;
+                e.chain_next = literal_chain;
+                literal_chain = s;
+            }
+            return s;
+        }
+        previous = s;
+        s = e.chain_next;
+    }
+    symbol_t made = tmp_alloc();
+    symtab_entry& e = symbol_table[made];
+    e.start_value = value;
+    e.storage = STORAGE_CONSTANT;
+    e.chain_next = literal_chain;
+    literal_chain = made;
+    return made;
+}
+
+}  // namespace
+
+symbol_t NewStringSym(object s) { return share_literal(s); }
+
+symbol_t NewStringSym(std::string_view text) {
+    return share_literal(sequence_from_bytes(text.data(), text.size()));
+}
+
+symbol_t NewDoubleSym(double d) {
+    // Compare before boxing, so a reused constant costs no double cell.
+    symbol_t previous = 0;
+    symbol_t s = literal_chain;
+    for (int compared = 0; s != 0 && compared < LITERAL_PROBE_DEPTH; ++compared) {
+        symtab_entry& e = symbol_table[s];
+        if (is_double(e.start_value) && double_value(e.start_value) == d) {
+            if (previous != 0) {
+                symbol_table[previous].chain_next = e.chain_next;
+                e.chain_next = literal_chain;
+                literal_chain = s;
+            }
+            return s;
+        }
+        previous = s;
+        s = e.chain_next;
+    }
+    symbol_t made = tmp_alloc();
+    symtab_entry& e = symbol_table[made];
+    e.start_value = box_double(d);
+    e.storage = STORAGE_CONSTANT;
+    e.chain_next = literal_chain;
+    literal_chain = made;
+    return made;
+}
+
+symbol_t NewIntSym(int32_t v) {
+    if (!fits_integer(v)) return NewDoubleSym(static_cast<double>(v));
+    auto hit = std::find(recent_int_values.begin(), recent_int_values.end(), v);
+    if (hit != recent_int_values.end()) return recent_int_entries[hit - recent_int_values.begin()];
+    symbol_t made = tmp_alloc();
+    symtab_entry& e = symbol_table[made];
+    e.storage = STORAGE_CONSTANT;
+    e.start_value = v;
+    recent_int_values.insert(recent_int_values.begin(), v);
+    recent_int_entries.insert(recent_int_entries.begin(), made);
+    if (recent_int_values.size() > static_cast<size_t>(LITERAL_PROBE_DEPTH)) {
+        recent_int_values.resize(LITERAL_PROBE_DEPTH / 2);
+        recent_int_entries.resize(LITERAL_PROBE_DEPTH / 2);
+    }
+    return made;
+}
+
+// ---- temporaries ---------------------------------------------------------------------
+
+symbol_t NewTempSym() {
+    symtab_entry& routine = symbol_table[current_routine];
+    symbol_t t = routine.temp_chain;
+    while (t != 0 && symbol_table[t].in_use != 0) t = symbol_table[t].chain_next;
+    if (t == 0) {
+        t = tmp_alloc();
+        symtab_entry& fresh = symbol_table[t];
+        fresh.storage = STORAGE_TEMP;
+        fresh.chain_next = routine.temp_chain;
+        routine.temp_chain = t;
+    }
+    symtab_entry& e = symbol_table[t];
+    add_reference(UNASSIGNED);
+    store_counted(&e.start_value, UNASSIGNED);
+    e.known_type = RESULT_OBJECT;
+    e.in_use = 1;
+    return t;
+}
+
+void set_start_value(symbol_t s, object v) { store_counted(&symbol_table[s].start_value, v); }
+
+// ---- start ---------------------------------------------------------------------------
+
+void InitSymTab() {
+    for (int row = 1; row <= KEYWORD_ROW_COUNT; ++row) {
+        const keyword_row& k = keyword_row_at(row);
+        int32_t bucket = hash_name(k.name);
+        symbol_t s = NewEntry(k.name, 0, k.scope, k.token_kind, bucket, 0, 0);
+        if (k.token_kind == TK_PROC_NAME || k.token_kind == TK_FUNC_NAME ||
+            k.token_kind == TK_TYPE_NAME) {
+            widen_to_routine(s);
+            symtab_entry& e = symbol_table[s];
+            e.builtin_op = k.builtin_op;
+            e.arg_count = k.arg_count;
+            e.effect_bits = k.effect_bits;
+        }
+        std::string_view name = k.name;
+        if (k.token_kind == TK_TYPE_NAME) {
+            if (name == "object") object_type_sym = s;
+            if (name == "atom") atom_type_sym = s;
+            if (name == "integer") integer_type_sym = s;
+            if (name == "sequence") sequence_type_sym = s;
+        } else if (k.token_kind == TK_PROC_NAME && name == "_toplevel_") {
+            toplevel_routine = s;
+        }
+        // Keywords and built-ins go at the tail, so a program's declaration of
+        // the same bucket (linked at the head) is always met first.
+        if (name_buckets[bucket] == 0) {
+            name_buckets[bucket] = s;
+        } else {
+            symbol_t last = name_buckets[bucket];
+            while (symbol_table[last].bucket_next != 0) last = symbol_table[last].bucket_next;
+            symbol_table[last].bucket_next = s;
+        }
+    }
+    file_base_entry = symbol_table.size();
+    current_routine = toplevel_routine;
+}
+
+void ClearSymTab() {
+    symbol_table.clear();
+    name_buckets.fill(0);
+    newest_entry = 0;
+    file_base_entry = 0;
+    literal_chain = 0;
+    recent_int_values.clear();
+    recent_int_entries.clear();
+    object_type_sym = atom_type_sym = integer_type_sym = sequence_type_sym = 0;
+    toplevel_routine = 0;
+    current_routine = 0;
+}

@@ -1,0 +1,105 @@
+// Sequence operations: append, prepend, concatenation, repeat, slices read and
+// written, the total order of all values, find and match.
+//
+// The routines that produce a sequence are given the place (a variable's value
+// slot or a temporary) that receives the result. The place's old word is dropped
+// once the result is built and the result is stored with one count owned by the
+// place. When the place already holds the operand and is its only holder, the
+// operand's block is reused in place: appends leave a quarter more room at the
+// end, prepends a quarter more in front, so loops that grow a sequence held once
+// do amortised constant work per element.
+//
+// The common cases (append or prepend into a block held once with room left,
+// comparing two integers) are inline here and touch no allocator; everything
+// else is out of line.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/object.h"
+
+// The place that receives take_slice's result, set by the caller right before
+// the call.
+extern object* slice_result_place;
+// The place holding the sequence that store_into_slice changes, set by the
+// caller right before the call.
+extern object* slice_store_place;
+
+// ---- growth ---------------------------------------------------------------------------
+void append_object_general(object* place, object s, object x);
+void prepend_object_general(object* place, object s, object x);
+
+// place := s & {x}. x has already been counted for the result.
+inline void append_object(object* place, object s, object x) {
+    if (s == *place && is_sequence(s)) {
+        sequence_block* b = as_sequence(s);
+        if (b->ref_count == 1 && b->spare > 0) {
+            object* e = elements(b);
+            int32_t n = b->length;
+            e[n + 1] = x;
+            e[n + 2] = NIL_WORD;
+            b->length = n + 1;
+            --b->spare;
+            return;
+        }
+    }
+    append_object_general(place, s, x);
+}
+
+// place := {x} & s. x has already been counted for the result.
+inline void prepend_object(object* place, object s, object x) {
+    if (s == *place && is_sequence(s)) {
+        sequence_block* b = as_sequence(s);
+        // A free front slot exists when element 1 does not sit right after the header.
+        if (b->ref_count == 1 && b->elem_base >= address32(b) + 16) {
+            elements(b)[0] = x;
+            b->elem_base -= 4;
+            ++b->length;
+            return;
+        }
+    }
+    prepend_object_general(place, s, x);
+}
+
+// place := a & b for values of any kinds (an atom beside a sequence is appended
+// or prepended, two atoms make a pair). Neither operand needs a count of its own.
+void concat_objects(object* place, object a, object b);
+
+// place := operands[n-1] & ... & operands[0]: the operands are taken from the
+// array's last entry to its first. Always a new block. Returns the result word.
+object concat_many(object* place, const object* operands, int32_t n);
+// The same through one more indirection.
+object concat_many_by_ref(object* place, object* const* operands, int32_t n);
+
+// repeat(x, count): a new sequence of count copies of x.
+object repeat_object(object x, object count);
+
+// Stores x into n consecutive slots from first, adding n counts to x; returns
+// the address after the last slot.
+object* fill_slots(object* first, object x, int32_t n);
+
+// ---- slices -----------------------------------------------------------------------------
+// *slice_result_place := s[lower..upper]. The caller has checked that s is a
+// sequence and that the bounds lie inside it.
+void take_slice(object s, object lower, object upper);
+// (*slice_store_place)[lower..upper] := value. The caller has checked the bounds.
+void store_into_slice(object lower, object upper, object value);
+
+// ---- order and search ---------------------------------------------------------------------
+int32_t compare_objects_general(object a, object b);
+
+// -1, 0 or 1: atoms before sequences, atoms by value (2 equals 2.0, a NaN on
+// either side gives -1), sequences element by element, then by length.
+inline int32_t compare_objects(object a, object b) {
+    if (is_integer(a) && is_integer(b)) return (a > b) - (a < b);
+    return compare_objects_general(a, b);
+}
+
+// find(x, s): the index of the first element of s equal to x, or 0.
+int32_t find_in_sequence(object x, object s);
+// match(a, s): the first position where a stands as a run in s, or 0.
+int32_t match_in_sequence(object a, object s);
+
+// A character of a text: an integer's low 8 bits, a double truncated toward zero
+// first; a sequence is fatal.
+int32_t object_to_byte(object x);

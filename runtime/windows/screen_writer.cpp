@@ -1,0 +1,111 @@
+#include "runtime/windows/screen_writer.h"
+
+#include <cstdio>
+#include <string>
+
+#include "runtime/screen.h"
+#include "runtime/windows/console.h"
+
+int32_t screen_column = 1;
+int line_wrap = 1;
+int write_through = 1;
+
+namespace {
+
+// Characters placed on the current line and not yet written to the console.
+char screen_line_buffer[SCREEN_LINE_BUFFER_SIZE];
+int32_t pending_count = 0;
+
+// The writer's text as it was given, for the standard error stream while
+// standard output is no terminal; written when the writer's text is.
+std::string error_stream_copy;
+
+void write_pending_run() {
+    if (pending_count == 0) return;
+    console_write_run(screen_line_buffer, pending_count);
+    pending_count = 0;
+}
+
+// A line wider than the buffer goes to the console in pieces; each piece
+// moves the cursor on, so the next lands after it.
+inline void place(char c) {
+    if (pending_count == SCREEN_LINE_BUFFER_SIZE) write_pending_run();
+    screen_line_buffer[pending_count++] = c;
+}
+
+void write_error_stream_copy() {
+    if (error_stream_copy.empty()) return;
+    std::fwrite(error_stream_copy.data(), 1, error_stream_copy.size(), stderr);
+    std::fflush(stderr);
+    error_stream_copy.clear();
+}
+
+}  // namespace
+
+void reset_screen_writer() {
+    screen_column = 1;
+    line_wrap = 1;
+    write_through = 1;
+    pending_count = 0;
+}
+
+void flush_screen_writer() {
+    write_pending_run();
+    write_error_stream_copy();
+    present_console();
+}
+
+void write_after_shutdown(const char* text, size_t n) {
+    write_error_stream_copy();
+    std::fwrite(text, 1, n, stderr);
+    std::fflush(stderr);
+}
+
+void screen_write(const char* text, size_t n) {
+    ensure_console();
+    if (console_closed_for_exit()) {
+        write_after_shutdown(text, n);
+        return;
+    }
+    if (!stdout_is_console) error_stream_copy.append(text, n);
+    int32_t column = screen_column;
+    for (size_t i = 0; i < n; ++i) {
+        char c = text[i];
+        if (column > screen_columns) {
+            if (line_wrap) {
+                write_pending_run();
+                console_new_line(10);
+                column = 1;
+            } else if (c != 10 && c != 13) {
+                continue;
+            }
+        }
+        if (c == 9) {
+            // Tab stops at columns 9, 17, 25, ...; never past the line's end.
+            int32_t count = ((column - 1) / 8) * 8 + 9 - column;
+            if (column + count > screen_columns) count = screen_columns - column + 1;
+            for (int32_t k = 0; k < count; ++k) place(' ');
+            column += count;
+        } else if (c == 10 || c == 13) {
+            write_pending_run();
+            column = 1;
+            console_new_line(c);
+        } else if (column <= screen_columns) {
+            place(c);
+            ++column;
+        }
+    }
+    screen_column = column;
+    if (write_through) {
+        write_pending_run();
+        write_error_stream_copy();
+        present_console();
+    }
+}
+
+void begin_screen_batch() { write_through = 0; }
+
+void end_screen_batch() {
+    write_through = 1;
+    screen_write("", 0);
+}
