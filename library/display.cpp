@@ -244,7 +244,8 @@ void pretty_printer::print_atom(object x) {
     }
     const char quoted[3] = {'\'', static_cast<char>(v), '\''};
     if (char_display_ > 2) {
-        object number = format_to_sequence(integer_format_, x);  // made, as the text it replaces
+        // The number text is still made, so a format that fails fails here too.
+        object number = format_to_sequence(integer_format_, x);
         drop_reference(number);
     } else {
         append_formatted(integer_format_, x);

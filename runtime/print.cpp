@@ -123,8 +123,42 @@ void printer::start_print_line() {
     if (--lines_left == 0) page_pause();
 }
 
-// The character form of an integer 32..127 after its number (paged display).
+// A display that shows colours: not a monochrome monitor (codes 1 and 5), not
+// the monochrome text mode 7, at least 16 colours.
+bool colour_display() {
+    return video_config.monitor != 1 && video_config.monitor != 5 && video_config.mode != 7 &&
+           video_config.colours >= 16;
+}
+
+// Text colour c on a colour display (0 becomes 8 on a screen of more than 80 by
+// 80 pixels), else colour 7.
+void choose_print_colour(int32_t c) {
+    if (!colour_display()) {
+        set_text_colour(7);
+        return;
+    }
+    if (c == 0 && video_config.x_pixels > 80 && video_config.y_pixels > 80) c = 8;
+    set_text_colour(c);
+}
+
+// The character form of an integer 32..127 after its number (paged display): in
+// colour 13 on a colour screen (a blank shown as character 254), else between
+// single quotes.
 void printer::show_character(int32_t c) {
+    if (target == nullptr && colour_display()) {
+        // The screen takes the colour when a run is written: end the batch
+        // around each change so every run gets its own colour.
+        flush();
+        end_screen_batch();
+        choose_print_colour(13);
+        put_char(c == ' ' ? static_cast<char>(254) : static_cast<char>(c));
+        flush();
+        end_screen_batch();
+        choose_print_colour(15);
+        begin_screen_batch();
+        column += 1;
+        return;
+    }
     char quoted[3] = {'\'', static_cast<char>(c), '\''};
     put(quoted, 3);
     column += 3;

@@ -269,7 +269,7 @@ def run_case(case, binary, exe, timeout, keep):
         except subprocess.TimeoutExpired:
             os.killpg(proc.pid, signal.SIGKILL)
             proc.communicate()
-            return Outcome(label, False, f"timed out after {timeout} s")
+            return Outcome(label, False, f"  timed out after {timeout} s")
         except BrokenPipeError:
             out, err = proc.communicate()
 

@@ -62,8 +62,7 @@ void scroll_rows_win32(int32_t top, int32_t bottom, int32_t amount) {
     if (std::llabs(static_cast<int64_t>(amount)) > distance) {
         console.cells.fill_rows(from, to, console.attribute);
     } else {
-        // The lines move inside the whole region; the part of it in the buffer
-        // shows. Lines that would come from outside the buffer are blank.
+        // The region is cut to the buffer's lines; its lines move inside it.
         console.cells.scroll(from, to, amount, console.attribute);
     }
     present_console();

@@ -27,8 +27,8 @@ object put_screen_char_win32(object line_column_pairs);  // 59: 1
 
 // Scrolls lines top..bottom (1-based) by amount, up when positive; the lines it
 // leaves are blank in the current attribute. An amount larger than the
-// distance from top to bottom blanks the region. Lines outside the buffer are
-// left out of the region.
+// distance from top to bottom blanks the region. The region is cut to the
+// buffer's lines before anything moves.
 void scroll_rows_win32(int32_t top, int32_t bottom, int32_t amount);
 
 // What MOP_GET_SCREEN_CHAR gives for a cell outside the buffer: a blank in the

@@ -80,6 +80,7 @@ protected:
         set_platform(build);
         if (chdir(dir.c_str()) != 0) std::_Exit(99);
         if (!std::freopen("/dev/null", "r", stdin)) std::_Exit(98);
+        if (!std::freopen("/dev/null", "w", stdout)) std::_Exit(97);
         stdin_is_console = 0;
         stdout_is_console = 0;
     }

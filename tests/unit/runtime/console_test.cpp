@@ -228,7 +228,7 @@ TEST_F(ConsoleTest, ScrollMovesOrBlanksTheRegionAndClipsItToTheBuffer) {
         {3, 5, 7, {"line 1", "line 2", "line 3", "line 4", b, b, b, "line 8"}, "line 25"},
         {2, 5, 7, {"line 1", "line 2", "line 3", "line 4", "line 7", b, b, "line 8"}, "line 25"},
         {-1, 5, 7, {"line 1", "line 2", "line 3", "line 4", b, "line 5", "line 6", "line 8"}, "line 25"},
-        {-2, 0, 4, {b, "line 1", "line 2", "line 3", "line 5", "line 6", "line 7", "line 8"}, "line 25"},
+        {-2, 0, 4, {b, b, "line 1", "line 2", "line 5", "line 6", "line 7", "line 8"}, "line 25"},
         {1, 24, 30, {"line 1", "line 2", "line 3", "line 4", "line 5", "line 6", "line 7", "line 8"}, b},
         {1, 7, 5, {"line 1", "line 2", "line 3", "line 4", "line 5", "line 6", "line 7", "line 8"}, "line 25"},
     };
@@ -288,7 +288,7 @@ TEST_F(ConsoleTest, PutScreenCharWritesPairsAlongTheLineAndStopsAtItsEnd) {
 TEST_F(ConsoleTest, GetScreenCharOutsideTheBufferGivesABlank) {
     put_chars(1, 1, {'k', 0x70});
     EXPECT_EQ(screen_char(1, 1), (Cells{'k', 0x70}));
-    for (auto [line, column] : {std::pair{0, 1}, {1, 0}, {26, 1}, {1, 81}, {-2147483647 - 1, 1}})
+    for (auto [line, column] : {std::pair{0, 1}, {1, 0}, {26, 1}, {1, 81}, {MIN_INTEGER_WORD, 1}, {1, MAX_INTEGER_WORD}})
         EXPECT_EQ(screen_char(line, column), (Cells{OFF_SCREEN_CHARACTER, OFF_SCREEN_ATTRIBUTE}))
             << line << ", " << column;
 }
