@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "frontend/includes.h"
 #include "runtime/files.h"
 #include "runtime/object.h"
 
@@ -120,8 +121,8 @@ std::string fetch_line(int32_t locator) {
 void InitLex() {
     global_line = 0;
     line_in_file = 0;
-    // The include stack starts empty and the scanner's character tables
-    // (char_kind, name_char) are built here once the scanner exists.
+    include_frames.clear();
+    // The scanner's character tables (char_kind, name_char) are constant.
 }
 
 void ResetTP() {

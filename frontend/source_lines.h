@@ -91,7 +91,7 @@ int32_t StoreLineText(std::string_view text);
 std::string fetch_line(int32_t locator);
 
 // ---- reading -------------------------------------------------------------------------
-void InitLex();      // counters to 0, no include frames, the scanner's character tables
+void InitLex();      // counters to 0, no include frames
 void ResetTP();      // clears the five option flags above
 void read_line();    // the next line of source_handle into line_text, recorded
 void AppendSourceLine();  // records line_text with the options now in force

@@ -1,5 +1,8 @@
 #include "runtime/print.h"
 
+#include "runtime/sequence_ops.h"
+#include "runtime/work_buffer.h"
+
 #include <cstring>
 #include <vector>
 
@@ -275,6 +278,24 @@ void print_value_paged(FILE* target, object x, int32_t lines, int32_t width, int
     p.print_value(x);
     p.flush();
     end_screen_batch();
+}
+
+void put_to_file(object fn, object x) {
+    FILE* stream = stream_for_writing(fn);
+    if (!is_sequence(x)) {
+        char byte = static_cast<char>(to_integer(x) & 0xFF);
+        route_output(stream, &byte, 1);
+        return;
+    }
+    // In chunks of the work buffer's size: a long text never needs a block of its own.
+    const sequence_block* s = as_sequence(x);
+    const object* e = elements(s);
+    constexpr int32_t CHUNK = static_cast<int32_t>(WORK_BUFFER_SIZE) - 1;
+    for (int32_t first = 1; first <= s->length; first += CHUNK) {
+        int32_t n = s->length - first + 1 < CHUNK ? s->length - first + 1 : CHUNK;
+        for (int32_t i = 0; i < n; ++i) work_buffer[i] = static_cast<char>(object_to_byte(e[first + i]));
+        route_output(stream, work_buffer, static_cast<size_t>(n));
+    }
 }
 
 void write_text_to_file(object fn, const char* text, size_t n) {

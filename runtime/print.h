@@ -14,6 +14,11 @@
 
 #include "runtime/object.h"
 
+// puts(fn, x): an atom writes one byte (its low 8 bits), a sequence its
+// elements as bytes (a nested sequence is fatal). Written by length, so a 0 byte
+// is written like any other.
+void put_to_file(object fn, object x);
+
 // print(fn, x) with vertical 0; ? x is print_to_file(1, x, 1).
 void print_to_file(object fn, object x, int vertical);
 

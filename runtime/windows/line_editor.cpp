@@ -21,11 +21,11 @@ std::string console_input_line;
 size_t read_position = 0;
 
 // What was typed in key mode before the line was asked for is the start of the
-// line; Enter was read there as 13.
+// line; Enter was read there as 13. All of it is taken before the terminal
+// goes to line mode, which would not see an Enter typed before.
 std::string typed_ahead_part() {
-    std::string typed = keyboard_input().take_pending();
-    for (char& c : typed)
-        if (c == '\r') c = '\n';
+    std::string typed;
+    for (int b; (b = keyboard_input().next_byte(0)) >= 0;) typed.push_back(static_cast<char>(b == '\r' ? '\n' : b));
     size_t end = typed.find('\n');
     if (end == std::string::npos) return typed;
     for (size_t i = typed.size(); i > end + 1; --i) keyboard_input().push_back(static_cast<uint8_t>(typed[i - 1]));

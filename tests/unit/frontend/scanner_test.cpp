@@ -10,6 +10,7 @@
 namespace {
 
 using ::testing::HasSubstr;
+using namespace std::literals;
 
 uint64_t bits_of(double d) {
     uint64_t b;
@@ -129,14 +130,13 @@ TEST_F(ScanTest, NumberTextsGiveTheseBitPatterns) {
 }
 
 TEST(ScanReal, FailsWithoutDigitsAndIgnoresWhatFollows) {
-    for (const char* text : {"", ".", "5", ".e5", "e5", "1e+", "1e-", "1ex", "..", ".."}) {
+    for (const char* text : {"", ".", "5", ".e5", "e5", "1e+", "1e-", "1ex", "..", "-1"}) {
         SCOPED_TRACE(text);
         EXPECT_FALSE(scan_real(text).has_value());
     }
     EXPECT_EQ(scan_real("1.5xyz"), 1.5);
     EXPECT_EQ(scan_real("12"), 12.0);
     EXPECT_EQ(scan_real("1.e2"), 100.0);
-    EXPECT_EQ(scan_real("-1"), std::nullopt);
 }
 
 TEST(DigitsToInt, NineDigitsAtMost) {
@@ -166,7 +166,7 @@ TEST_F(ScanTest, StringsWithEscapes) {
 }
 
 TEST_F(ScanTest, EqualLiteralsShareOneEntry) {
-    open_main("\"ab\" 1.5 \"ab\" 1.5 7 '\\a'");
+    open_main("\"ab\" 1.5 \"ab\" 1.5");
     symbol_t s1 = Scanner().sym, d1 = Scanner().sym, s2 = Scanner().sym, d2 = Scanner().sym;
     EXPECT_EQ(s1, s2);
     EXPECT_EQ(d1, d2);
@@ -208,7 +208,6 @@ protected:
 
     void SetUp() override {
         ScanTest::SetUp();
-        source_file_names = {"main.qvw", "lib.e"};
         active_file = LIB_FILE;
         x_global = declare("x", SCOPE_GLOBAL, TK_VAR_NAME);
         declare("p", SCOPE_GLOBAL, TK_PROC_NAME);
@@ -219,7 +218,6 @@ protected:
         x_local = declare("x", SCOPE_FILE, TK_VAR_NAME);
         lib = DeclareNamespace(keyfind("lib", -1).sym);
         set_start_value(lib, LIB_FILE);
-        source_file_names.clear();
     }
 
     symbol_t declare(const char* name, int32_t scope, int32_t kind) {
@@ -233,8 +231,8 @@ protected:
 };
 
 TEST_F(NamespaceScan, AQualifiedNameFindsOnlyAGlobalOfTheNamespacesFile) {
-    open_main("lib:x lib : p lib:\tf lib:t x lib lib:hidden lib:9z");
-    EXPECT_EQ(run_tokens(), "qv:x qp:p qf:f qt:t v:x ns:lib qv:hidden qv:9z");
+    EXPECT_EQ(tokens("lib:x lib : p lib:\tf lib:t x lib lib:hidden lib:9z"),
+              "qv:x qp:p qf:f qt:t v:x ns:lib qv:hidden qv:9z");
 }
 
 TEST_F(NamespaceScan, QualifiedAndPlainNamesMeanDifferentEntries) {
@@ -254,8 +252,8 @@ TEST_F(NamespaceScan, ANamespaceWithoutAColonIsItsOwnToken) {
 }
 
 TEST_F(NamespaceScan, ANamespaceBeforeItsFileIsEnteredNamesNothing) {
-    set_start_value(lib, UNASSIGNED);
     add_reference(UNASSIGNED);
+    set_start_value(lib, UNASSIGNED);
     open_main("lib:x");
     token t = Scanner();
     EXPECT_EQ(t.kind, TK_QUAL_VAR_NAME);
@@ -310,41 +308,39 @@ TEST_F(ScanTest, AnOptionAfterACutWordCoversTheNextLine) {
 // ---- messages -----------------------------------------------------------------------------------
 
 TEST_F(ScanTest, BadInputStopsWithTheseMessages) {
-    struct Case { const char* source; size_t size; const char* message; };
+    struct Case { std::string_view source; const char* message; };
     const Case cases[] = {
-        {"x\0y", 3, "illegal character (ASCII 0)"},
-        {"\"a\0b\"", 5, "illegal character (ASCII 0)"},
-        {"'\0'", 3, "illegal character (ASCII 0)"},
-        {".", 1, "number not formed correctly"},
-        {"x = . ", 6, "number not formed correctly"},
-        {".5.5", 4, "only one decimal point allowed"},
-        {"1. ", 3, "fractional part of number is missing"},
-        {"1.e5", 4, "fractional part of number is missing"},
-        {"1e+ ", 4, "number not formed correctly"},
-        {".e5", 3, "number not formed correctly"},
-        {"1ex", 3, "exponent not formed correctly"},
-        {"1e", 2, "exponent not formed correctly"},
-        {"#ff", 3, "hex number not formed correctly"},
-        {"# 1", 3, "hex number not formed correctly"},
-        {"#", 1, "hex number not formed correctly"},
-        {"x\n#!qvw", 7, "#! may only be on the first line of a program"},
-        {"\"a\tb\"", 5, "tab character found in string - use \\t instead"},
-        {"'\t'", 3, "tab character found in string - use \\t instead"},
-        {"''", 2, "single-quote character is empty"},
-        {"'ab'", 4, "character constant is missing a closing '"},
-        {"'a", 2, "character constant is missing a closing '"},
-        {"'\\n", 3, "character constant is missing a closing '"},
-        {"\"abc\nxyz\"", 9, "end of line reached with no closing \""},
-        {"\"abc\r\n", 6, "end of line reached with no closing \""},
-        {"\"\\q\"", 4, "unknown escape character"},
-        {"'\\x'", 4, "unknown escape character"},
-        {"\"\\", 2, "unknown escape character"},  // a backslash right before the line end
-        {"lib:", 0, nullptr},  // placeholder, see NamespaceScan for qualified names
-        {"x -[ never ends\n-\n ]\n", 20, "Block comments must end with \"-]\" at the beginning of a new line."},
+        {"x\0y"sv, "illegal character (ASCII 0)"},
+        {"\"a\0b\""sv, "illegal character (ASCII 0)"},
+        {"'\0'"sv, "illegal character (ASCII 0)"},
+        {"."sv, "number not formed correctly"},
+        {"x = . "sv, "number not formed correctly"},
+        {".5.5"sv, "only one decimal point allowed"},
+        {"1. "sv, "fractional part of number is missing"},
+        {"1.e5"sv, "fractional part of number is missing"},
+        {"1e+ "sv, "number not formed correctly"},
+        {".e5"sv, "number not formed correctly"},
+        {"1ex"sv, "exponent not formed correctly"},
+        {"1e"sv, "exponent not formed correctly"},
+        {"#ff"sv, "hex number not formed correctly"},
+        {"# 1"sv, "hex number not formed correctly"},
+        {"#"sv, "hex number not formed correctly"},
+        {"x\n#!qvw"sv, "#! may only be on the first line of a program"},
+        {"\"a\tb\""sv, "tab character found in string - use \\t instead"},
+        {"'\t'"sv, "tab character found in string - use \\t instead"},
+        {"''"sv, "single-quote character is empty"},
+        {"'ab'"sv, "character constant is missing a closing '"},
+        {"'a"sv, "character constant is missing a closing '"},
+        {"'\\n"sv, "character constant is missing a closing '"},
+        {"\"abc\nxyz\""sv, "end of line reached with no closing \""},
+        {"\"abc\r\n"sv, "end of line reached with no closing \""},
+        {"\"\\q\""sv, "unknown escape character"},
+        {"'\\x'"sv, "unknown escape character"},
+        {"\"\\"sv, "unknown escape character"},  // a backslash right before the line end
+        {"x -[ never ends\n-\n ]\n"sv, "Block comments must end with \"-]\" at the beginning of a new line."},
     };
     for (const Case& c : cases) {
-        if (!c.message) continue;
-        std::string source(c.source, c.size);
+        std::string source(c.source);
         SCOPED_TRACE(source);
         EXPECT_EXIT(
             {
@@ -360,7 +356,6 @@ TEST_F(NamespaceScan, ANamespaceAndAColonNeedAName) {
         {
             in_child();
             open_main("lib: +");
-            source_file_names.assign(1, "main.qvw");
             Scanner();
         },
         ::testing::ExitedWithCode(1), ::testing::Eq(std::string("main.qvw:1\nan identifier is expected here\n"
