@@ -103,23 +103,27 @@ void draw_row(int32_t r, const screen_cell* line, int32_t width) {
     screen_cell* seen = shadow_row(r);
     int32_t n = std::min(width, p.columns);
     bool whole = p.row_unknown[static_cast<size_t>(r)] != 0;
+    // A row drawn whole ends in one erase where only default blanks follow.
+    int32_t limit = n;
+    if (whole)
+        while (limit > 0 && line[limit - 1] == screen_cell{}) --limit;
     int32_t x = 0;
-    while (x < n) {
+    while (x < limit) {
         if (!whole && line[x] == seen[x]) {
             ++x;
             continue;
         }
         int32_t last_different = x;
-        for (int32_t end = x + 1; end < n && end - last_different < SKIP_AT_LEAST; ++end)
+        for (int32_t end = x + 1; end < limit && end - last_different < SKIP_AT_LEAST; ++end)
             if (whole || !(line[end] == seen[end])) last_different = end;
         move_to(r, x);
         for (; x <= last_different; ++x) draw_cell(line[x], seen[x]);
     }
-    if (whole && p.columns > n) {
-        move_to(r, n);
+    if (whole && limit < p.columns) {
+        move_to(r, limit);
         set_colours(DEFAULT_ATTRIBUTE);
         emit("\x1b[K");
-        std::fill(seen + n, seen + p.columns, screen_cell{});
+        std::fill(seen + limit, seen + p.columns, screen_cell{});
     }
     p.row_unknown[static_cast<size_t>(r)] = 0;
     note_content(r);

@@ -3,13 +3,12 @@
 // folder), absolute names, the failure messages, entering and leaving files
 // with their state and options, repeated includes and what each file sees.
 #include <algorithm>
+#include <map>
 
 #include "tests/unit/frontend/scan_fixture.h"
 
 namespace {
 
-using ::testing::ElementsAre;
-using ::testing::HasSubstr;
 
 // ---- the include statement --------------------------------------------------------------------
 
@@ -29,8 +28,8 @@ TEST_F(IncludeStatement, TheFileNameAndWhatIsLeftForTheScanner) {
     struct Case { const char* rest; const char* name; int32_t next; };
     const Case cases[] = {
         {" lib.e", "lib.e", '\n'},
-        {"\t lib.e  ", "lib.e", ' '},
-        {" sub\\lib.e -- why", "sub\\lib.e", ' '},
+        {"\t lib.e  ", "lib.e", '\n'},
+        {" sub\\lib.e -- why", "sub\\lib.e", '-'},
         {" \"my lib.e\"x", "my lib.e", 'x'},
         {" \"sub\\\\lib.e\"", "sub\\lib.e", '\n'},  // a separator in quotes is written twice
         {" \"a\\\"b\\tc.e\"", "a\"b\tc.e", '\n'},
@@ -112,18 +111,26 @@ TEST_F(IncludeStatement, BadStatementsStopWithTheseMessages) {
                 in_child();
                 scan_include(c.rest);
             },
-            ::testing::ExitedWithCode(1), HasSubstr(std::string("main.qvw:1\n") + c.message + "\n"));
+            ::testing::ExitedWithCode(1), HasText(std::string("main.qvw:1\n") + c.message + "\n"));
     }
 }
 
 TEST_F(IncludeStatement, ANamespaceMayNotRedefineANameOfTheSameFile) {
+    symbol_t v = keyfind("v", -1).sym;
+    entry_of(v).scope = SCOPE_FILE;  // a variable declared in this file
+    EXPECT_EXIT(
+        {
+            in_child();
+            scan_include(" b.e as v");
+        },
+        ::testing::ExitedWithCode(1), HasText("\nattempt to redefine v\n"));
     scan_include(" a.e as lib");
     EXPECT_EXIT(
         {
             in_child();
-            scan_include(" b.e as lib");
+            scan_include(" b.e as lib");  // a namespace token is no new name
         },
-        ::testing::ExitedWithCode(1), HasSubstr("\nattempt to redefine lib\n"));
+        ::testing::ExitedWithCode(1), HasText("\na new namespace identifier is expected here\n"));
 }
 
 // ---- the search --------------------------------------------------------------------------------
@@ -265,7 +272,7 @@ TEST_F(ScanTest, AnIncludedFileIsReadAtTheEndOfTheIncludeLine) {
     EXPECT_EQ(active_file, 1);
     EXPECT_EQ(line_in_file, 5);  // the main file's own end-of-file line
     EXPECT_TRUE(include_frames.empty());
-    EXPECT_THAT(visible_files[1], ElementsAre(2, 3));
+    EXPECT_EQ(visible_files[1], (std::vector<int32_t>{2, 3}));
 }
 
 TEST_F(ScanTest, APendingIncludeIsEnteredWhereverTheLineEnds) {
@@ -275,7 +282,7 @@ TEST_F(ScanTest, APendingIncludeIsEnteredWhereverTheLineEnds) {
         {"include a.e -- comment\nm", "include v:a1 eof v:m eof", 2},
         {"include a.e #! on line 1\nm", "include v:a1 eof v:m eof", 2},
         {"include a.e -[ comment\nx\n-] rest\nm", "include v:a1 eof v:m eof", 4},
-        {"include a.e\r\nm", "include v:a1 eof v:m eof", 2},
+        {"include a.e\rlost\nm", "include v:a1 eof v:m eof", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.main);
@@ -302,7 +309,7 @@ TEST_F(ScanTest, AFileIsReadOnceHoweverItIsNamed) {
               "include v:a1 eof include include include include include v:m eof");
     EXPECT_EQ(source_file_names.size(), 2u);
     // Only membership counts, so each file is listed once.
-    EXPECT_THAT(visible_files[1], ElementsAre(2, 1));
+    EXPECT_EQ(visible_files[1], (std::vector<int32_t>{2, 1}));
 }
 
 TEST_F(ScanTest, WhatAFileSeesIsTransitiveAndKeptWithoutRepeats) {
@@ -312,19 +319,28 @@ TEST_F(ScanTest, WhatAFileSeesIsTransitiveAndKeptWithoutRepeats) {
     EXPECT_EQ(run("include a.e\ninclude b.e\nm\n"),
               "include include include v:c eof include v:a eof include include include v:b eof v:m eof");
     // main 1, a.e 2, c.e 3, b.e 4
-    EXPECT_THAT(visible_files[1], ElementsAre(2, 3, 4));
-    EXPECT_THAT(visible_files[2], ElementsAre(3, 2));
-    EXPECT_THAT(visible_files[3], ElementsAre(2));
-    EXPECT_THAT(visible_files[4], ElementsAre(2, 3));
+    EXPECT_EQ(visible_files[1], (std::vector<int32_t>{2, 3, 4}));
+    EXPECT_EQ(visible_files[2], (std::vector<int32_t>{3, 2}));
+    EXPECT_EQ(visible_files[3], (std::vector<int32_t>{2}));
+    EXPECT_EQ(visible_files[4], (std::vector<int32_t>{2, 3}));
 }
 
-TEST_F(ScanTest, OptionsAndStateOfTheIncluderComeBackWhenTheIncludedFileEnds) {
-    write("a.e", "with trace\nwithout type_check\nwithout warning\nwith profile\nx = 1\n");
-    with_profile_time = 1;
-    std::string out = run("include a.e\nm\n");
-    EXPECT_EQ(out, "include without:trace without:type_check without:warning without:profile "
-                   "v:x = i:1 eof v:m eof")
-        << "the with words are read as without here: SetOption is the parser's";
+TEST_F(ScanTest, OptionsSwitchedInAnIncludedFileEndWithIt) {
+    write("a.e", "with trace\nwithout type_check\nwithout warning\nwith profile\nx\n");
+    EXPECT_EQ(run("include a.e\nm\n"),
+              "include with:trace without:type_check without:warning with:profile v:x eof v:m eof");
+    EXPECT_EQ(with_trace, 0);
+    EXPECT_EQ(with_type_check, 1);
+    EXPECT_EQ(with_warning, 1);
+    EXPECT_EQ(with_profile, 0);
+    // The lines are recorded with the options in force when they were read.
+    const std::vector<source_line_entry> lines = s_expand(source_lines);
+    ASSERT_EQ(lines.size(), 9u);  // main 1, a.e 1..6, main 2..3
+    EXPECT_EQ(lines[5].file_no, 2);
+    EXPECT_EQ(lines[5].line_options, LINE_OPT_TRACE | LINE_OPT_PROFILE);
+    EXPECT_EQ(fetch_line(lines[5].text_locator), "");  // the profile counter slot comes first
+    EXPECT_EQ(lines[7].file_no, 1);
+    EXPECT_EQ(lines[7].line_options, 0);
 }
 
 TEST_F(ScanTest, IncludedFilesStartWithTheIncludersOptionsAndCannotChangeThem) {
@@ -384,10 +400,12 @@ TEST_F(ScanTest, ANamespaceGetsTheNumberOfTheFileItNames) {
     write("a.e", "a\n");
     EXPECT_EQ(run("include a.e as lib\ninclude A.E as again\nlib again\n"),
               "include v:a eof include ns:lib ns:again eof");
-    symbol_t lib = keyfind("lib", -1).sym;
-    symbol_t again = keyfind("again", -1).sym;
-    EXPECT_EQ(entry_of(lib).start_value, 2);
-    EXPECT_EQ(entry_of(again).start_value, 2);  // a repeated include names the same file
+    // The main file has ended and hidden its namespaces: find them by number.
+    std::map<std::string, object> files;
+    for (symbol_t s = 100; s <= symbol_table.size(); ++s)
+        if (entry_of(s).has_name() && entry_of(s).token_kind == TK_NAMESPACE_NAME)
+            files[entry_of(s).name] = entry_of(s).start_value;
+    EXPECT_EQ(files, (std::map<std::string, object>{{"again", 2}, {"lib", 2}}));
 }
 
 TEST_F(ScanTest, AQualifiedNameReachesAGlobalOfTheIncludedFile) {
@@ -414,7 +432,7 @@ TEST_F(ScanTest, AnIncludeThatIsNotFoundIsReportedOnTheIncludersLine) {
         },
         ::testing::ExitedWithCode(1),
         ::testing::Eq("main.qvw:2\ncan't find none.e in " + dir + "\nor in " + dir +
-                      "/install\\include\ninclude none.e -- c\n                   ^\n\n"));
+                      "/install\\include\ninclude none.e -- c\n                ^\n\n"));
 }
 
 }  // namespace

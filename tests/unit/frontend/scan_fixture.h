@@ -30,6 +30,23 @@
 #include "runtime/platform.h"
 #include "runtime/screen.h"
 
+// A death-test matcher: the process's standard error contains `part`.
+class ContainsText : public ::testing::MatcherInterface<const std::string&> {
+public:
+    explicit ContainsText(std::string part) : part_(std::move(part)) {}
+    bool MatchAndExplain(const std::string& text, ::testing::MatchResultListener*) const override {
+        return text.find(part_) != std::string::npos;
+    }
+    void DescribeTo(std::ostream* os) const override { *os << "contains \"" << part_ << '"'; }
+
+private:
+    std::string part_;
+};
+
+inline ::testing::Matcher<const std::string&> HasText(std::string part) {
+    return ::testing::MakeMatcher(new ContainsText(std::move(part)));
+}
+
 class ScanTest : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -9,7 +9,6 @@
 
 namespace {
 
-using ::testing::HasSubstr;
 using namespace std::literals;
 
 uint64_t bits_of(double d) {
@@ -347,7 +346,7 @@ TEST_F(ScanTest, BadInputStopsWithTheseMessages) {
                 in_child();
                 tokens(source);
             },
-            ::testing::ExitedWithCode(1), HasSubstr(std::string("\n") + c.message + "\n"));
+            ::testing::ExitedWithCode(1), HasText(std::string("\n") + c.message + "\n"));
     }
 }
 

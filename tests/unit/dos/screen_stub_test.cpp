@@ -1,0 +1,75 @@
+// qv's first screen: the routing rules of qvw over the standard streams, and
+// keyboard reads that never wait once standard input has ended.
+#include <stdio_ext.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+
+#include "runtime/host/terminal.h"
+#include "runtime/screen.h"
+
+namespace {
+
+// Standard input reading the given bytes (then its end) while the object lives.
+class stdin_from {
+public:
+    explicit stdin_from(const std::string& bytes) {
+        int fds[2];
+        if (pipe(fds) != 0) std::abort();
+        if (write(fds[1], bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) std::abort();
+        close(fds[1]);
+        saved_ = dup(0);
+        __fpurge(stdin);
+        clearerr(stdin);
+        dup2(fds[0], 0);
+        close(fds[0]);
+    }
+    ~stdin_from() {
+        __fpurge(stdin);
+        clearerr(stdin);
+        dup2(saved_, 0);
+        close(saved_);
+    }
+
+private:
+    int saved_;
+};
+
+TEST(DosScreenStub, ScreenTextGoesToStandardErrorWhenStandardOutputIsNoTerminal) {
+    init_console_state();
+    init_screen_size();
+    stdout_is_console = 0;
+    ::testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStdout();
+    route_output(stderr, "error\n", 6);
+    begin_screen_batch();
+    route_output(nullptr, "a\tb", 3);
+    route_output(stdout, "to the stream", 13);
+    end_screen_batch();
+    std::fflush(stdout);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "to the stream");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "error\na\tb");
+    EXPECT_EQ(screen_column, 10);
+}
+
+TEST(DosScreenStub, KeysComeFromStandardInputAndEndWithoutWaiting) {
+    {
+        stdin_from keys("k\x1b[Az\n");
+        EXPECT_EQ(read_key(0), 'k');
+        EXPECT_EQ(read_key(1), EXTENDED_KEY_BASE + 72);
+        EXPECT_EQ(console_next_char(), 'z');
+        EXPECT_EQ(console_next_char(), 10);
+    }
+    stdin_from nothing("");
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(read_key(1), -1);
+    EXPECT_EQ(read_key(0), -1);
+    EXPECT_EQ(console_next_char(), -1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
+
+}  // namespace
