@@ -2,8 +2,12 @@
 
 #include "driver/compiled_routines.h"
 #include "driver/main_file.h"
+#include "driver/token_texts.h"
 #include "frontend/compile_errors.h"
+#include "frontend/emitter.h"
+#include "frontend/parser.h"
 #include "frontend/source_lines.h"
+#include "frontend/symtab.h"
 #include "runtime/fatal.h"
 #include "runtime/object.h"
 #include "runtime/platform.h"
@@ -88,11 +92,23 @@ void RunInterpreter() {
     }
     main_dir = DirectoryOf(source_file_name(1));
 
-    // The front end: InitGlobals (default options), InitSymTab, InitEmit and
-    // InitParser come here as they are written.
+    if (symbol_table.size() == 0) {
+        // Symbols 1 to 4 belong to the call-back machinery: three temporaries
+        // and the pseudo routine "_call_back_". The executor's start values
+        // make them, with the stub's code; until then they are made here, so
+        // that the keyword rows are symbols 5 to 99 as every program sees them.
+        for (int i = 0; i < 3; ++i) tmp_alloc();
+        widen_to_routine(NewEntry("_call_back_", 0, 0, TK_PROC_NAME, 0, 0, 0));
+    }
+
+    // The front end.
+    InitGlobals();  // the default options
+    InitSymTab();
+    InitEmit();
+    InitParser();
     InitLex();
     read_line();  // the first line of the main file
-    // parser(): the whole program and its includes.
+    parser();     // the whole program and its includes
 
     // The executor: InitBackEnd, then the top-level routine from IL position 1.
 

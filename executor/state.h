@@ -11,12 +11,20 @@
 // anything that may report an error, start a call-back or look at the frames, it
 // stores the position back into code_pos, and it reloads active_code and
 // code_pos afterwards. Out-of-line handlers therefore see exactly the state the
-// plain "one handler per instruction" loop would give them.
+// plain "one handler per instruction" loop would give them. active_code itself
+// is always exact: calls and returns set it as they switch code.
+//
+// Values: every slot of symbol_values and every saved value on frame_stack owns
+// one reference to its value. A store puts the new value in place before the
+// old one loses its reference, and a handler reads all its operands before it
+// stores its result (a target may be one of the operands).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
+#include "driver/opcode_table.h"
 #include "frontend/symtab.h"
 #include "runtime/object.h"
 
@@ -27,7 +35,20 @@ extern int32_t active_code_length;
 extern int32_t code_pos;
 extern int dispatching;
 // The call stack, bottom first; its last word is always the running routine.
+// A call appends {saved values (re-entry only), frame_base, return_pos,
+// routine}; a call-back appends {frame_base, return_pos, callback routine}.
+// Saved values own their references; the other words are small integers.
 extern std::vector<object> frame_stack;
+// Element k: the compiled_routine_id of opcode k's handler (InitBackEnd).
+extern std::array<int32_t, OPCODE_COUNT + 1> op_handler_ids;
+// A function result on its way to the caller's target word (RETURNF); the
+// position of that word in the caller's code, 0 when no result is pending.
+extern object pending_result;
+extern int32_t pending_result_at;
+// The routine symbols given out as routine ids (id k is element k) and the
+// symbols given out as variable ids, in order of first request.
+extern std::vector<symbol_t> routine_id_symbols;
+extern std::vector<symbol_t> variable_id_symbols;
 
 // Value of the symbol named by the word at position p of active_code.
 inline object& operand_value(int32_t p) { return symbol_values[active_code[p - 1]]; }
@@ -43,3 +64,16 @@ inline void assign_symbol(symbol_t s, object v) {
 
 // Makes routine r's IL the running code.
 void set_active_code(symbol_t routine);
+
+// ---- the frame words of the running routine ---------------------------------------
+inline symbol_t running_routine() { return frame_stack.back(); }
+inline int32_t frame_return_pos() { return frame_stack[frame_stack.size() - 2]; }
+inline int32_t frame_base_word() { return frame_stack[frame_stack.size() - 3]; }
+
+// ---- positions inside the running code ----------------------------------------------
+// The position of a word of active_code given by its address.
+inline int32_t position_of(const int32_t* word) { return static_cast<int32_t>(word - active_code) + 1; }
+// The address of the opcode word at code_pos.
+inline const int32_t* current_instruction() { return active_code + code_pos - 1; }
+// The address of the word at position p.
+inline const int32_t* word_at(int32_t p) { return active_code + p - 1; }

@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -45,7 +46,8 @@ enum keyboard_mode : int { FOUND_MODE = 0, KEY_MODE = 1, LINE_MODE = 2 };
 
 struct keyboard_terminal {
     volatile sig_atomic_t fd = -1;
-    volatile sig_atomic_t mode = FOUND_MODE;
+    volatile sig_atomic_t mode = FOUND_MODE;    // the modes the terminal is in
+    volatile sig_atomic_t wanted = FOUND_MODE;  // the modes the console asked for
     termios found{};
     termios keys{};
     termios lines{};
@@ -90,12 +92,33 @@ bool in_background(int fd) {
     return foreground != -1 && foreground != getpgrp();
 }
 
+const termios& modes_of(int mode) {
+    return mode == KEY_MODE ? keyboard.keys : mode == LINE_MODE ? keyboard.lines : keyboard.found;
+}
+
+// The modes found go back even from the background: SIGTTOU is held off so
+// the restore is not stopped. Async-signal-safe.
+void put_found_modes_back(int fd) {
+    sigset_t hold, previous;
+    sigemptyset(&hold);
+    sigaddset(&hold, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &hold, &previous);
+    tcsetattr(fd, TCSANOW, &keyboard.found);
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+    keyboard.mode = FOUND_MODE;
+}
+
 void apply_mode(int mode) {
     int fd = keyboard.fd;
-    if (fd < 0 || keyboard.mode == mode) return;
-    if (mode != FOUND_MODE && in_background(fd)) return;
-    const termios& t = mode == KEY_MODE ? keyboard.keys : mode == LINE_MODE ? keyboard.lines : keyboard.found;
-    if (tcsetattr(fd, TCSANOW, &t) == 0) keyboard.mode = mode;
+    if (fd < 0) return;
+    keyboard.wanted = mode;
+    if (keyboard.mode == mode) return;
+    if (mode == FOUND_MODE) {
+        put_found_modes_back(fd);
+        return;
+    }
+    if (in_background(fd)) return;  // taken when the process comes to the foreground
+    if (tcsetattr(fd, TCSANOW, &modes_of(mode)) == 0) keyboard.mode = mode;
 }
 
 // Async-signal-safe: the screen's restore sequence and the keyboard's modes.
@@ -106,7 +129,7 @@ void restore_from_signal() {
         write_all(fd, restore_text[i], static_cast<size_t>(restore_length[i]));
     }
     int kfd = keyboard.fd;
-    if (kfd >= 0 && keyboard.mode != FOUND_MODE) tcsetattr(kfd, TCSANOW, &keyboard.found);
+    if (kfd >= 0 && keyboard.mode != FOUND_MODE) put_found_modes_back(kfd);
 }
 
 void on_ending_signal(int sig) {
@@ -137,9 +160,10 @@ void on_stop_signal(int) {
 void on_continue_signal(int) {
     int saved_errno = errno;
     int kfd = keyboard.fd;
-    int mode = keyboard.mode;
-    if (kfd >= 0 && mode != FOUND_MODE)
-        tcsetattr(kfd, TCSANOW, mode == KEY_MODE ? &keyboard.keys : &keyboard.lines);
+    int wanted = keyboard.wanted;
+    if (kfd >= 0 && wanted != FOUND_MODE && !in_background(kfd) &&
+        tcsetattr(kfd, TCSANOW, &modes_of(wanted)) == 0)
+        keyboard.mode = wanted;
     repaint_requested = 1;
     errno = saved_errno;
 }
@@ -176,9 +200,24 @@ void install_one(int sig, void (*handler)(int), struct sigaction* keep = nullptr
     sigaction(sig, &action, nullptr);
 }
 
+// The fault handler needs a stack of its own to run after a stack overflow;
+// one already set (by the run-time's exception handler or a sanitizer) is kept.
+void ensure_alternate_stack() {
+    stack_t current{};
+    if (sigaltstack(nullptr, &current) != 0 || !(current.ss_flags & SS_DISABLE)) return;
+    constexpr size_t SIZE = 64 * 1024;
+    void* p = mmap(nullptr, SIZE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return;
+    stack_t st{};
+    st.ss_sp = p;
+    st.ss_size = SIZE;
+    if (sigaltstack(&st, nullptr) != 0) munmap(p, SIZE);
+}
+
 void install_handlers() {
     if (handlers_installed) return;
     handlers_installed = true;
+    ensure_alternate_stack();
     for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) install_one(sig, on_ending_signal);
     install_one(SIGTSTP, on_stop_signal, &stop_action);
     install_one(SIGCONT, on_continue_signal);
@@ -219,6 +258,7 @@ void take_keyboard(int fd) {
     keyboard.lines = lines;
 
     keyboard.mode = FOUND_MODE;
+    keyboard.wanted = FOUND_MODE;
     install_handlers();
     keyboard.fd = fd;
 }
@@ -227,7 +267,6 @@ void release_keyboard() {
     if (keyboard.fd < 0) return;
     apply_mode(FOUND_MODE);
     keyboard.fd = -1;
-    keyboard.mode = FOUND_MODE;
 }
 
 void keyboard_key_mode() { apply_mode(KEY_MODE); }

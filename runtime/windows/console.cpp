@@ -173,6 +173,6 @@ void hand_terminal_to_child() {
 
 void take_terminal_from_child() {
     if (!console_made || console_shut) return;
-    if (console.keyboard_fd >= 0) keyboard_key_mode();
+    keyboard_rest();
     painter_resume();
 }

@@ -16,6 +16,8 @@ namespace {
 std::unique_ptr<key_source> keys;
 bool keys_from_terminal = false;
 bool keys_in_utf8 = false;
+// The program has asked for single keys: key mode from then on.
+bool single_keys_wanted = false;
 // Bytes read from a terminal and not used when its console was released: they
 // were typed, so the next console's reader gets them first.
 std::string typed_ahead;
@@ -35,7 +37,8 @@ void attach_keyboard(int fd) {
         source->interrupted = on_wait_interrupted;
         keys = std::move(source);
         take_keyboard(fd);
-        keyboard_key_mode();
+        single_keys_wanted = false;
+        keyboard_rest();
     } else {
         keys = std::make_unique<stream_key_source>(stdin);
     }
@@ -57,11 +60,21 @@ key_source& keyboard_input() {
 
 bool keyboard_in_utf8() { return keys_in_utf8; }
 
+void keyboard_rest() {
+    if (!keys_from_terminal) return;
+    if (console.screen_fd >= 0 || single_keys_wanted) keyboard_key_mode();
+    else keyboard_found_mode();
+}
+
 int32_t read_key(int wait) {
     ensure_console();
     if (console_closed_for_exit()) return -1;
     flush_screen_writer();  // what the program wrote is on the screen before it waits
     if (keyboard_ended) return -1;
+    if (keys_from_terminal) {
+        single_keys_wanted = true;
+        keyboard_key_mode();
+    }
     int32_t key = read_pc_key(keyboard_input(), wait ? -1 : 0, keys_in_utf8);
     if (key == END_OF_INPUT) {
         keyboard_ended = true;

@@ -54,7 +54,7 @@ bool read_console_line() {
                 break;
             }
         }
-        keyboard_key_mode();
+        keyboard_rest();
     }
     painter_end_echo();
     if (keyboard_in_utf8()) line = console_text_from_utf8(line);

@@ -26,7 +26,7 @@ void write_pending_run() {
     pending_count = 0;
 }
 
-// A line wider than the buffer goes to the console in pieces; each piece
+// A line wider than the buffer goes to the console in chunks; each chunk
 // moves the cursor on, so the next lands after it.
 inline void place(char c) {
     if (pending_count == SCREEN_LINE_BUFFER_SIZE) write_pending_run();

@@ -1,5 +1,5 @@
 // The run-time's screen writer for qvw: column tracking, tab stops, wrap or
-// clip at the line end, and the batching of small pieces into runs
+// clip at the line end, and the batching of small writes into runs
 // (screen_write, begin_screen_batch and end_screen_batch of runtime/screen.h).
 // When standard output is no terminal, what the writer is given also goes, as
 // it stands, to the standard error stream: the screen is not visible then.

@@ -2,6 +2,7 @@
 // codes, keys and lines from a (pseudo) terminal, standard input redirected or
 // at its end (nothing waits), and the terminal modes coming back.
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -163,12 +164,14 @@ protected:
 
 TEST_F(KeyboardTerminalTest, KeyModeReadsEachKeyAtOnceWithoutEcho) {
     EXPECT_EQ(stdin_is_console, 1);
+    // Nothing drawn on this terminal and no key asked for yet: its modes are untouched.
+    EXPECT_EQ(terminal->modes().c_lflag, found.c_lflag);
+    EXPECT_EQ(read_key(0), -1);
     termios t = terminal->modes();
     EXPECT_FALSE(t.c_lflag & ICANON);
     EXPECT_FALSE(t.c_lflag & ECHO);
     EXPECT_TRUE(t.c_lflag & ISIG);  // Ctrl-C still ends the program
     EXPECT_FALSE(t.c_iflag & ICRNL);
-    EXPECT_EQ(read_key(0), -1);
     terminal->type("q\x1b[A\r\xc3\xa9\x7f");
     EXPECT_EQ(read_key(1), 'q');
     EXPECT_EQ(read_key(1), X + 72);
@@ -182,7 +185,7 @@ TEST_F(KeyboardTerminalTest, ALineIsEditedByTheTerminalThenReadCharacterByCharac
     write_screen("Name? ");
     terminal->type_when_line_mode("helo\x7fp\n");
     EXPECT_EQ(next_chars(5), (std::vector<int32_t>{'h', 'e', 'l', 'p', 10}));
-    EXPECT_FALSE(terminal->modes().c_lflag & ICANON);  // back in key mode
+    EXPECT_EQ(terminal->modes().c_lflag, found.c_lflag);  // resting as found: no single keys were read
     // The console shows the line where the terminal echoed it.
     EXPECT_EQ(row_text(1), "Name? help");
     EXPECT_EQ(console.cursor_y, 1);
@@ -195,6 +198,7 @@ TEST_F(KeyboardTerminalTest, KeysTypedAheadStartTheLine) {
     EXPECT_EQ(read_key(1), 'a');
     terminal->type_when_line_mode("c\n");
     EXPECT_EQ(next_chars(3), (std::vector<int32_t>{'b', 'c', 10}));
+    EXPECT_FALSE(terminal->modes().c_lflag & ICANON);  // single keys were read: back in key mode
     terminal->type("xy\rz");  // Enter typed ahead ends the line that is read next
     EXPECT_EQ(read_key(1), 'x');
     EXPECT_EQ(next_chars(2), (std::vector<int32_t>{'y', 10}));
@@ -216,6 +220,7 @@ TEST_F(KeyboardTerminalTest, CtrlDEndsTheInputForGood) {
 }
 
 TEST_F(KeyboardTerminalTest, ReleasingTheConsoleGivesTheTerminalItsModesBack) {
+    EXPECT_EQ(read_key(0), -1);
     hand_terminal_to_child();
     EXPECT_EQ(terminal->modes().c_lflag, found.c_lflag);
     take_terminal_from_child();
@@ -258,6 +263,38 @@ TEST(TerminalRestoreDeathTest, ExitAndEndingSignalsGiveTheTerminalBack) {
         EXPECT_NE(restore, std::string::npos) << c.what;
         EXPECT_NE(text, std::string::npos) << c.what;
         EXPECT_GT(restore, text) << c.what;
+    }
+}
+
+[[gnu::noinline]] int recurse(int depth) {
+    volatile char pad[512];
+    pad[0] = static_cast<char>(depth);
+    return depth == 0 ? 0 : recurse(depth - 1) + pad[0];
+}
+
+TEST(TerminalRestoreDeathTest, ACrashGivesTheTerminalBack) {
+    struct Case {
+        const char* what;
+        void (*crash)();
+    };
+    const Case cases[] = {
+        {"stack overflow", [] { recurse(1 << 30); }},
+        {"abort", [] { std::abort(); }},
+    };
+    for (const Case& c : cases) {
+        pseudo_terminal terminal(24, 80, false);
+        termios found = terminal.modes();
+        // However the platform (or a sanitizer) reports the crash, the terminal is as found.
+        EXPECT_EXIT(
+            {
+                make_fresh_console(terminal.slave(), terminal.slave());
+                write_screen("x");
+                c.crash();
+            },
+            [](int status) { return !WIFEXITED(status) || WEXITSTATUS(status) != 0; }, "")
+            << c.what;
+        EXPECT_EQ(terminal.modes().c_lflag, found.c_lflag) << c.what;
+        EXPECT_NE(terminal.read_now().rfind("\x1b[0m\x1b[?7h\x1b[?25h"), std::string::npos) << c.what;
     }
 }
 

@@ -110,7 +110,7 @@ TEST_F(ConsoleTest, LineFeedOnTheLastRowScrollsTheBufferUp) {
 }
 
 TEST_F(ConsoleTest, LinesWiderThanThePendingRunAreWrittenWhole) {
-    // A console wider than the writer's 200-byte run: the run goes out in pieces.
+    // A console wider than the writer's 200-byte run: the run goes out in chunks.
     resize_console(300, 25);
     init_screen_size();
     ASSERT_EQ(screen_columns, 300);
@@ -119,7 +119,7 @@ TEST_F(ConsoleTest, LinesWiderThanThePendingRunAreWrittenWhole) {
     write_screen(line);
     EXPECT_EQ(row_text(1), line);
     EXPECT_EQ(cursor_position(), (Cells{1, 291}));
-    // Also when the pieces arrive in a batch and wait for the line end.
+    // Also when the characters arrive one by one in a batch and wait for the line end.
     begin_screen_batch();
     for (char c : line) write_screen(std::string(1, c));
     write_screen("\n");
@@ -203,9 +203,9 @@ TEST_F(ConsoleTest, RedirectedStandardOutputAndFilesBypassTheScreen) {
 TEST(SprintfBuffer, GrowsWithoutLosingText) {
     std::string expected;
     for (int i = 0; i < 100; ++i) {
-        std::string piece = std::to_string(i) + std::string(static_cast<size_t>(i % 23), '.') + ";";
-        route_output(SPRINTF_STREAM, piece.data(), piece.size());
-        expected += piece;
+        std::string chunk = std::to_string(i) + std::string(static_cast<size_t>(i % 23), '.') + ";";
+        route_output(SPRINTF_STREAM, chunk.data(), chunk.size());
+        expected += chunk;
     }
     ASSERT_GT(expected.size(), 1000u);
     EXPECT_EQ(sprintf_used, static_cast<int32_t>(expected.size()));

@@ -1,0 +1,141 @@
+// Calls, returns and call frames.
+//
+// A routine has no stack of its own: each parameter, private variable, loop
+// variable and temporary is one symbol with one slot in symbol_values. A call
+// stores the arguments straight into the callee's parameter slots; only when
+// the callee already has a live activation (recursion) are the slots that
+// activation still needs first saved onto frame_stack, to be put back when the
+// inner activation returns.
+//
+// The locals of a routine, in save and restore order: its arg_count
+// parameters (the first symbols of its chain_next chain), the symbols that
+// follow them on that chain while their scope is at most 3 (privates and loop
+// variables), then its temporaries (temp_chain, then chain_next). The list is
+// worked out once per routine by InitBackEnd (prepare_call_frames): the symbol
+// table does not change while a program runs.
+//
+// The bodies here are inline so that the dispatch loop runs PROC and the
+// returns without a call; the out-of-line handlers (executor/calls.cpp) use
+// the same bodies.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "executor/state.h"
+
+// What a call or return needs to know about a routine.
+struct routine_frame_info {
+    const int32_t* code = nullptr;   // its il_code
+    int32_t code_length = 0;
+    int32_t arg_count = 0;
+    int32_t target_words = 0;        // 1 when a call names a target (function or type)
+    int32_t private_count = 0;       // parameters, privates and loop variables
+    int32_t local_count = 0;         // private_count + temporaries
+    const symbol_t* locals = nullptr;  // the locals in save order
+    int32_t* active_calls = nullptr;   // the entry's active_calls field
+};
+
+// Indexed by symbol; entries of symbols that are not routines stay empty.
+extern std::vector<routine_frame_info> routine_frames;
+
+// Works out routine_frames from the symbol table (InitBackEnd).
+void prepare_call_frames();
+
+// Switches the running code to routine r's IL.
+inline const int32_t* enter_code_of(const routine_frame_info& f) {
+    active_code = f.code;
+    active_code_length = f.code_length;
+    return f.code;
+}
+
+// The common part of every call: the callee's parameters receive the
+// arguments (arg(i), i = 0 .. arg_count - 1, read one at a time, each after
+// the parameters before it have their new values), its locals are saved first
+// when it is already active, and the frame words are appended. Returns the
+// address of the callee's first instruction.
+template <class Argument>
+inline const int32_t* call_routine(symbol_t r, int32_t base, int32_t return_pos, Argument arg) {
+    object* v = symbol_values;
+    const routine_frame_info& f = routine_frames[r];
+    const symbol_t* p = f.locals;
+    int32_t n = f.arg_count;
+    if (++*f.active_calls <= 1) {
+        for (int32_t i = 0; i < n; ++i) {
+            object x = arg(i);
+            add_reference(x);
+            store_counted(&v[p[i]], x);
+        }
+    } else {
+        // The old values move onto the frame with their references.
+        for (int32_t i = 0; i < n; ++i) {
+            frame_stack.push_back(v[p[i]]);
+            object x = arg(i);
+            add_reference(x);
+            v[p[i]] = x;
+        }
+        for (int32_t i = n; i < f.local_count; ++i) {
+            frame_stack.push_back(v[p[i]]);
+            add_reference(UNASSIGNED);
+            v[p[i]] = UNASSIGNED;
+        }
+    }
+    frame_stack.push_back(base);
+    frame_stack.push_back(return_pos);
+    frame_stack.push_back(r);
+    return enter_code_of(f);
+}
+
+// PROC: routine, its arguments, and a target word for a function or type.
+inline const int32_t* run_PROC(const int32_t* ip) {
+    symbol_t r = ip[1];
+    const routine_frame_info& f = routine_frames[r];
+    int32_t return_pos = position_of(ip) + 2 + f.arg_count + f.target_words;
+    object* v = symbol_values;
+    return call_routine(r, static_cast<int32_t>(frame_stack.size()), return_pos,
+                        [ip, v](int32_t i) { return v[ip[2 + i]]; });
+}
+
+// The return of routine r's running activation; the caller's code runs on.
+inline const int32_t* return_from(symbol_t r) {
+    object* v = symbol_values;
+    const routine_frame_info& f = routine_frames[r];
+    const symbol_t* p = f.locals;
+    size_t top = frame_stack.size();
+    int32_t base = frame_stack[top - 3];
+    int32_t return_pos = frame_stack[top - 2];
+    if (--*f.active_calls <= 0) {
+        // The last activation ends: its variables lose their values, its
+        // temporaries keep theirs.
+        for (int32_t i = 0; i < f.private_count; ++i) {
+            add_reference(UNASSIGNED);
+            store_counted(&v[p[i]], UNASSIGNED);
+        }
+    } else {
+        // The outer activation's values come back, with their references.
+        const object* saved = frame_stack.data() + base;
+        for (int32_t i = 0; i < f.local_count; ++i) store_counted(&v[p[i]], saved[i]);
+    }
+    frame_stack.resize(static_cast<size_t>(base));
+    const routine_frame_info& caller = routine_frames[frame_stack.back()];
+    const int32_t* code = enter_code_of(caller);
+    if (pending_result_at != 0) {
+        // The result moves into the caller's target with its reference.
+        store_counted(&v[code[pending_result_at - 1]], pending_result);
+        pending_result = 0;
+        pending_result_at = 0;
+    }
+    return code + return_pos - 1;
+}
+
+// RETURNP: routine.
+inline const int32_t* run_RETURNP(const int32_t* ip) { return return_from(ip[1]); }
+
+// RETURNF: routine, value.
+inline const int32_t* run_RETURNF(const int32_t* ip) {
+    object x = symbol_values[ip[2]];
+    add_reference(x);
+    store_counted(&pending_result, x);
+    pending_result_at = frame_stack[frame_stack.size() - 2] - 1;
+    return return_from(ip[1]);
+}

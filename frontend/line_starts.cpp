@@ -1,0 +1,25 @@
+// Line starts: each routine's line table, and STARTLINE for tracing and
+// profiling. The executor names a failing line by finding the last entry not
+// beyond the failing position, so each line's entry is the code length when
+// its first statement began, and lines without a statement hold LINE_NO_CODE.
+#include "frontend/emitter.h"
+#include "frontend/compile_errors.h"
+#include "frontend/source_lines.h"
+
+void StartSourceLine(int32_t flag) {
+    int32_t g = global_line;
+    int32_t k = g - entry_of(current_routine).start_line;  // entry k + 1 is line g's
+    if (k < 0) InternalErr(format_message("line %d starts before its routine", g));
+    // A line is recorded once per code. The test is on the line table itself
+    // rather than on last_line_started alone: when the top-level code resumes
+    // on the line where a routine ended, that line has no entry in the
+    // top-level table yet, and the statement there needs its own start.
+    last_line_started = g;
+    if (active_line_map.size() > static_cast<size_t>(k)) return;
+    while (active_line_map.size() < static_cast<size_t>(k)) active_line_map.push_back(LINE_NO_CODE);
+    active_line_map.push_back(code_length());
+    if (flag == 1 && (with_trace || with_profile)) {
+        emit_op(STARTLINE);
+        emit_addr(g);
+    }
+}

@@ -1,0 +1,272 @@
+// Expressions: one routine per precedence level, from the loosest binding
+// (Expr: and, or, xor) to the tightest (ParseFactor). Each middle level gives
+// its caller the first token it did not consume; Expr pushes that token back.
+// The value of an expression ends as one symbol on operand_stack.
+//
+// Inside the condition of an if, elsif or while statement, `and` and `or`
+// compile to short-circuit pairs: SC1_AND/SC1_OR on the first operand with a
+// jump past the second, then SC2_AND/SC2_OR on the second. When the second
+// operand is followed by then/do the SC2 is left out and the statement tests
+// that operand itself, rewriting the SC1 into its *_IF form.
+#include <string>
+
+#include "driver/opcode_table.h"
+#include "driver/token_texts.h"
+#include "frontend/compile_errors.h"
+#include "frontend/emitter.h"
+#include "frontend/includes.h"
+#include "frontend/parser.h"
+#include "frontend/source_lines.h"
+
+namespace {
+
+bool is_relation(int32_t kind) { return kind >= TK_LESS && kind <= TK_GREATER; }
+
+// A subscripted name: v[i], v[i][j]..., optionally ending in a slice v[...][a..b].
+// While a subscript is parsed the last entry of dollar_stack is the sequence
+// it subscripts (v, then each element in turn), the one a '$' measures.
+void parse_subscripts(symbol_t v) {
+    --sc_condition_depth;
+    token u = FetchToken();
+    dollar_stack.push_back(v);
+    while (u.kind == TK_LBRACKET) {
+        if (target_read_depth >= 0) ++target_read_depth;
+        const int32_t saved_factor_count = factor_count;
+        const int32_t saved_read_depth = target_read_depth;
+        Expr();
+        u = FetchToken();
+        if (u.kind == TK_DOTDOT) {
+            Expr();
+            emit_op(RHS_SLICE);
+            ExpectToken(TK_RBRACKET);
+            u = FetchToken();
+            break;  // a slice ends the subscripts
+        }
+        UngetToken(u);
+        ExpectToken(TK_RBRACKET);
+        dollar_stack.pop_back();
+        emit_op(RHS_SUBS);  // pushes the element on dollar_stack
+        factor_count = saved_factor_count;
+        target_read_depth = saved_read_depth;
+        u = FetchToken();
+    }
+    dollar_stack.pop_back();
+    UngetToken(u);
+    ++sc_condition_depth;
+}
+
+bool is_function_kind(int32_t kind) { return kind == TK_FUNC_NAME || kind == TK_QUAL_FUNC_NAME; }
+
+void parse_call(token t) {
+    const symbol_t r = t.sym;
+    const int32_t effects = entry_of(r).effect_bits;
+    if (effects != 0) {
+        // A routine declared before the assigned variable cannot name it.
+        if (effects == EFFECT_UNKNOWN || r > assign_target) rhs_call_effects |= effects;
+        entry_of(current_routine).effect_bits |= effects;
+        if (sc_condition_depth > 0 && sc_first_emitted == 1 && is_function_kind(t.kind)) {
+            Warning(format_message("%.99s:%d - call to %s() might be short-circuited",
+                                   source_file_name(active_file).c_str(), line_in_file,
+                                   entry_of(r).name.c_str()));
+        }
+    }
+    ExpectToken(TK_LPAREN);
+    ParseCallArgs(r);
+    if (entry_of(r).scope == SCOPE_BUILTIN) {
+        emit_op(entry_of(r).builtin_op);
+    } else {
+        op_arg1 = r;
+        emit_op(PROC);
+        if (with_trace) emit_op(UPDATE_GLOBALS);
+    }
+}
+
+}  // namespace
+
+void Expr() {
+    int32_t pending = 0;  // the operator waiting for its second operand
+    int32_t sc_pos = 0;   // the jump word of the last SC1 emitted here
+    for (;;) {
+        token t = ParseRelation();
+        if (pending == KW_XOR) {
+            emit_op(XOR);
+        } else if (pending == KW_AND || pending == KW_OR) {
+            if (sc_condition_depth <= 0) {
+                emit_op(pending);
+            } else {
+                if (t.kind == KW_THEN || t.kind == KW_DO) {
+                    sc_last_operator = pending;
+                    emit_op(SC2_NULL);  // the second operand stays as the value
+                } else {
+                    emit_op(pending == KW_OR ? SC2_OR : SC2_AND);
+                }
+                backpatch(sc_pos, code_length() + 1);
+            }
+        }
+        if (t.kind != KW_AND && t.kind != KW_OR && t.kind != KW_XOR) {
+            UngetToken(t);
+            sc_patch_pos = sc_pos;
+            return;
+        }
+        pending = t.kind;
+        if (pending != KW_XOR && sc_condition_depth > 0) {
+            emit_op(pending == KW_OR ? SC1_OR : SC1_AND);
+            sc_pos = code_length() + 1;
+            EmitJumpPlaceholder();
+            sc_first_emitted = 1;
+        }
+    }
+}
+
+token ParseRelation() {
+    token t = ParseConcat();
+    while (is_relation(t.kind)) {
+        int32_t op = t.kind;
+        t = ParseConcat();
+        emit_op(op);
+    }
+    return t;
+}
+
+token ParseConcat() {
+    token t = ParseSum();
+    int32_t k = 0;
+    while (t.kind == TK_CONCAT) {
+        t = ParseSum();
+        ++k;
+    }
+    if (k == 1) {
+        emit_op(CONCAT);
+    } else if (k > 1) {
+        op_arg1 = k + 1;
+        emit_op(CONCAT_N);
+    }
+    return t;
+}
+
+token ParseSum() {
+    token t = ParseProduct();
+    while (t.kind == TK_PLUS || t.kind == TK_MINUS) {
+        int32_t op = t.kind;
+        t = ParseProduct();
+        emit_op(op);
+    }
+    return t;
+}
+
+token ParseProduct() {
+    ParseUnary();
+    token t = FetchToken();
+    while (t.kind == TK_MULTIPLY || t.kind == TK_DIVIDE) {
+        ParseUnary();
+        emit_op(t.kind);
+        t = FetchToken();
+    }
+    return t;
+}
+
+void ParseUnary() {
+    token t = FetchToken();
+    if (t.kind == TK_MINUS) {
+        ParseFactor();
+        emit_op(UMINUS);
+    } else if (t.kind == KW_NOT) {
+        ParseFactor();
+        emit_op(NOT);
+    } else {
+        if (t.kind != TK_PLUS) UngetToken(t);
+        ParseFactor();
+    }
+}
+
+void ParseFactor() {
+    ++factor_count;
+    token t = FetchToken();
+    switch (t.kind) {
+    case TK_VAR_NAME:
+    case TK_QUAL_VAR_NAME: {
+        const symbol_t v = t.sym;
+        ReportUndeclared(v);
+        entry_of(v).usage |= WAS_READ;
+        CheckInitialized(v, 1);
+        emit_opnd(v);
+        if (v == assign_target) target_read_depth = 0;
+        parse_subscripts(v);
+        return;
+    }
+    case TK_DOLLAR_SIGN:
+        if (dollar_stack.empty()) CompileErr("'$' must only appear between '[' and ']'");
+        emit_op(DOLLAR_REQUEST);
+        return;
+    case TK_NUMBER_LIT:
+    case TK_STRING_LIT:
+        emit_opnd(t.sym);
+        return;
+    case TK_LBRACE: {
+        int32_t n = ParseElementList();
+        ExpectToken(TK_RBRACE);
+        op_arg1 = n;
+        emit_op(RIGHT_BRACE_N);
+        return;
+    }
+    case TK_LPAREN:
+        Expr();
+        ExpectToken(TK_RPAREN);
+        return;
+    case TK_FUNC_NAME:
+    case TK_TYPE_NAME:
+    case TK_QUAL_FUNC_NAME:
+    case TK_QUAL_TYPE_NAME:
+        parse_call(t);
+        return;
+    default:
+        CompileErr("Syntax error - expected to see an expression, not " + LexName(t.kind));
+    }
+}
+
+// ---- type checks ------------------------------------------------------------------------------
+
+namespace {
+
+// The declared type of a user type's one parameter (the entry after the type
+// routine in the creation chain), or 0.
+symbol_t parameter_type(symbol_t type) {
+    symbol_t parameter = entry_of(type).chain_next;
+    return parameter == 0 ? 0 : entry_of(parameter).declared_type;
+}
+
+void emit_check(int32_t op, symbol_t v) {
+    op_arg1 = v;
+    emit_op(op);
+}
+
+}  // namespace
+
+void EmitTypeCheck(symbol_t v) {
+    const symbol_t type = entry_of(v).declared_type;
+    if (with_type_check) {
+        if (type == object_type_sym) return;
+        if (type == integer_type_sym) {
+            emit_check(INTEGER_CHECK, v);
+        } else if (type == sequence_type_sym) {
+            emit_check(SEQUENCE_CHECK, v);
+        } else if (type == atom_type_sym) {
+            emit_check(ATOM_CHECK, v);
+        } else if (type != 0) {
+            // A user type: the type routine is called with the variable.
+            if (parameter_type(type) == integer_type_sym) emit_check(INTEGER_CHECK, v);
+            emit_opnd(v);
+            op_arg1 = type;
+            emit_op(PROC);
+            emit_op(TYPE_CHECK);
+        }
+        return;
+    }
+    // Without the option the integer and sequence checks remain.
+    const bool user_type = type != 0 && type != object_type_sym && type != integer_type_sym &&
+                           type != sequence_type_sym && type != atom_type_sym;
+    if (type == sequence_type_sym || (user_type && parameter_type(type) == sequence_type_sym))
+        emit_check(SEQUENCE_CHECK, v);
+    else if (type == integer_type_sym || (user_type && parameter_type(type) == integer_type_sym))
+        emit_check(INTEGER_CHECK, v);
+}

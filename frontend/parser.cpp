@@ -1,0 +1,319 @@
+// The parser's core: its state, the switch between the top-level code and a
+// routine body, the one-token push-back over the scanner, call arguments and
+// brace lists, the reports for undeclared names and wrong argument counts,
+// the initialisation checks and the forward-jump lists.
+#include "frontend/parser.h"
+
+#include <string>
+
+#include "driver/opcode_table.h"
+#include "driver/token_texts.h"
+#include "frontend/compile_errors.h"
+#include "frontend/emitter.h"
+#include "frontend/scanner.h"
+#include "frontend/source_lines.h"
+
+std::vector<int32_t> if_patches;
+std::vector<int32_t> exit_patches;
+std::vector<int32_t> forward_jumps;
+std::vector<symbol_t> set_marks;
+int32_t loop_depth = 0;
+int32_t statement_depth = 0;
+std::vector<int32_t> loop_kinds;
+std::vector<symbol_t> loop_vars;
+std::vector<loop_top> loop_tops;
+
+int32_t sc_condition_depth = 0;
+int32_t sc_first_emitted = 0;
+int32_t sc_patch_pos = 0;
+int32_t sc_last_operator = 0;
+
+int32_t factor_count = 0;
+symbol_t assign_target = 0;
+int32_t target_read_depth = -1;
+int32_t rhs_call_effects = 0;
+
+int32_t private_count = 0;
+int32_t function_returned = 0;
+int32_t profile_sample_size = 0;
+
+namespace {
+
+token pending_token{NO_PENDING_TOKEN, 0};
+
+// Conditions being parsed (an if, elsif or while condition; they never nest,
+// since no statement stands inside an expression), and whether it is an
+// elsif's. They tell CheckInitialized how far a read may be relied on.
+int32_t condition_nesting = 0;
+bool in_elsif_condition = false;
+
+}  // namespace
+
+// ---- start and code switching -------------------------------------------------------------
+
+void InitTopLevelEntry() {
+    symtab_entry& t = entry_of(toplevel_routine);
+    t.arg_count = 0;
+    t.temp_chain = 0;
+    t.il_code.clear();
+    t.line_map.clear();
+    t.start_line = 1;
+    t.referenced_syms.clear();
+    t.referrer_count = 1;
+}
+
+void InitParser() {
+    if_patches.clear();
+    exit_patches.clear();
+    set_marks.clear();
+    current_routine = 0;
+    InitTopLevelEntry();
+    BeginTopLevelCode();
+    loop_depth = 0;
+    statement_depth = 0;
+    pending_token = {NO_PENDING_TOKEN, 0};
+    loop_kinds.clear();
+    loop_vars.clear();
+    loop_tops.clear();
+}
+
+void CloseLineMap() { active_line_map.push_back(LINE_MAP_END); }
+
+void BeginTopLevelCode() {
+    if (current_routine != 0) {
+        CloseLineMap();
+        symtab_entry& r = entry_of(current_routine);
+        r.line_map = std::move(active_line_map);
+        r.il_code = std::move(active_il);
+    }
+    symtab_entry& t = entry_of(toplevel_routine);
+    active_line_map = std::move(t.line_map);
+    active_il = std::move(t.il_code);
+    t.line_map.clear();
+    t.il_code.clear();
+    current_routine = toplevel_routine;
+    last_opcode = -1;
+}
+
+void EndTopLevelCode() {
+    last_line_started = -1;
+    symtab_entry& t = entry_of(toplevel_routine);
+    // The line table is not closed: it goes on after the routine.
+    t.line_map = std::move(active_line_map);
+    t.il_code = std::move(active_il);
+    active_line_map.clear();
+    active_il.clear();
+    last_opcode = -1;
+}
+
+// ---- tokens ------------------------------------------------------------------------------------
+
+token FetchToken() {
+    if (pending_token.kind != NO_PENDING_TOKEN) {
+        token t = pending_token;
+        pending_token = {NO_PENDING_TOKEN, 0};
+        return t;
+    }
+    return Scanner();
+}
+
+void UngetToken(token t) { pending_token = t; }
+
+void ExpectToken(int32_t kind) {
+    token t = FetchToken();
+    if (t.kind == kind) return;
+    CompileErr("Syntax error - expected to see possibly " + LexName(kind) + ", not " + LexName(t.kind));
+}
+
+int32_t PeekKind() {
+    token t = FetchToken();
+    UngetToken(t);
+    return t.kind;
+}
+
+// ---- calls and lists -------------------------------------------------------------------------------
+
+int32_t ParseElementList() {
+    token t = FetchToken();
+    UngetToken(t);
+    if (t.kind == TK_RBRACE) return 0;
+    // The elements are evaluated whole: and/or inside them are plain operators.
+    --sc_condition_depth;
+    int32_t count = 0;
+    do {
+        Expr();
+        ++count;
+        t = FetchToken();
+    } while (t.kind == TK_COMMA);
+    ++sc_condition_depth;
+    UngetToken(t);  // the caller expects the '}'
+    return count;
+}
+
+void ParseCallArgs(symbol_t routine) {
+    const int32_t n = entry_of(routine).arg_count;
+    --sc_condition_depth;
+    for (int32_t i = 1; i <= n; ++i) {
+        Expr();
+        if (i == n) break;
+        token t = FetchToken();
+        if (t.kind == TK_COMMA) continue;
+        if (t.kind == TK_RPAREN) ReportArgCount(routine, "");  // too few
+        UngetToken(t);
+        ExpectToken(TK_COMMA);
+    }
+    token t = FetchToken();
+    ++sc_condition_depth;
+    if (t.kind == TK_RPAREN) return;
+    if (t.kind == TK_COMMA) ReportArgCount(routine, "only ");  // too many
+    UngetToken(t);
+    ExpectToken(TK_RPAREN);
+}
+
+// ---- errors and warnings ---------------------------------------------------------------------------
+
+void ReportArgCount(symbol_t routine, const char* prefix) {
+    const symtab_entry& r = entry_of(routine);
+    CompileErr(format_message("%s takes %s%d argument%s", r.name.c_str(), prefix, r.arg_count,
+                              r.arg_count == 1 ? "" : "s"));
+}
+
+void ReportUndeclared(symbol_t s) {
+    const symtab_entry& e = entry_of(s);
+    if (e.scope == SCOPE_UNDECLARED) CompileErr(e.name + " has not been declared");
+    if (e.scope != SCOPE_AMBIGUOUS) return;
+    std::string text = "A namespace qualifier is needed to resolve " + e.name + ".\n" + e.name +
+                       " is defined as a global symbol in:\n";
+    for (auto c = global_candidates.rbegin(); c != global_candidates.rend(); ++c) {
+        text += "    ";
+        text += source_file_name(entry_of(*c).decl_file);
+        text += "\n";
+    }
+    CompileErr(text);
+}
+
+void WarnUnreachable(int32_t next_kind, const char* word) {
+    if (next_kind == KW_END || next_kind == KW_ELSE || next_kind == KW_ELSIF || next_kind == TK_EOF)
+        return;
+    Warning(name_ext(source_file_name(active_file)) + ":" + std::to_string(line_in_file) +
+            " - statement after " + word + " will never be executed");
+}
+
+// ---- initialisation checks ------------------------------------------------------------------------------
+//
+// A variable's set_depth is the statement depth at which the parser knows it
+// holds a value (-1: not known). A read is preceded by a check unless that is
+// known; after the read (or an assignment) it is known for the rest of the
+// statement list, and marks made in a nested list are forgotten when that list
+// ends. Two places know less than their statement depth says:
+//  - an elsif condition runs only when the conditions before it failed, so
+//    what it reads is known inside its own branch only (one level deeper);
+//  - what a short-circuit jump may skip (anything after the first SC1 of a
+//    condition, also inside call arguments, subscripts and brace lists) is not
+//    known at all: an `or` may enter the branch without it.
+
+void BeginCondition(bool elsif) {
+    sc_first_emitted = 0;
+    sc_last_operator = 0;
+    ++sc_condition_depth;
+    ++condition_nesting;
+    in_elsif_condition = elsif;
+}
+
+void EndCondition() {
+    --sc_condition_depth;
+    --condition_nesting;
+    in_elsif_condition = false;
+}
+
+void CheckInitialized(symbol_t v, int32_t emit) {
+    symtab_entry& e = entry_of(v);
+    if (e.storage != STORAGE_VARIABLE) return;
+    if (e.scope == SCOPE_ROUTINE_LOOP || e.scope == SCOPE_TOPLEVEL_LOOP) return;
+    if (e.scope == SCOPE_ROUTINE) {
+        if (e.private_index < entry_of(current_routine).arg_count) return;  // a parameter
+    } else if (e.start_value != UNASSIGNED) {
+        return;
+    }
+    if (e.set_depth != -1) return;
+
+    if (emit == 1) {
+        emit_op(e.scope == SCOPE_GLOBAL || e.scope == SCOPE_FILE ? GLOBAL_INIT_CHECK : PRIVATE_INIT_CHECK);
+        emit_addr(v);
+    }
+    if (condition_nesting > 0 && sc_first_emitted == 1) return;  // may be skipped
+    set_marks.push_back(v);
+    entry_of(v).set_depth = statement_depth + (in_elsif_condition ? 1 : 0);
+}
+
+void ReleaseSetMarks() {
+    while (!set_marks.empty() && entry_of(set_marks.back()).set_depth > statement_depth) {
+        entry_of(set_marks.back()).set_depth = -1;
+        set_marks.pop_back();
+    }
+}
+
+// ---- jump lists ---------------------------------------------------------------------------------------------
+
+void EmitJumpPlaceholder() {
+    emit_addr(0);
+    forward_jumps.push_back(code_length());
+}
+
+void RetargetJumps() {
+    const int32_t length = code_length();
+    // From the last to the first, so that a chain of jumps running forward
+    // through the code resolves to its final target.
+    for (auto p = forward_jumps.rbegin(); p != forward_jumps.rend(); ++p) {
+        int32_t d = active_il[static_cast<size_t>(*p) - 1];
+        if (d < 1 || d >= length) continue;  // past the end (or no jump instruction there)
+        int32_t op = active_il[static_cast<size_t>(d) - 1];
+        if (op == ELSE || op == ENDWHILE || op == EXIT) active_il[static_cast<size_t>(*p) - 1] = active_il[static_cast<size_t>(d)];
+    }
+    forward_jumps.clear();
+}
+
+void AddIfPatch(int32_t position) { if_patches.push_back(position); }
+void AddExitPatch(int32_t position) { exit_patches.push_back(position); }
+
+namespace {
+
+void resolve_patches(std::vector<int32_t>& patches, size_t mark) {
+    while (patches.size() > mark) {
+        backpatch(patches.back(), code_length() + 1);
+        patches.pop_back();
+    }
+}
+
+}  // namespace
+
+void ResolveIfPatches(size_t mark) { resolve_patches(if_patches, mark); }
+void ResolveExitPatches(size_t mark) { resolve_patches(exit_patches, mark); }
+
+// ---- reset ------------------------------------------------------------------------------------------------------
+
+void ResetParser() {
+    if_patches.clear();
+    exit_patches.clear();
+    forward_jumps.clear();
+    set_marks.clear();
+    loop_depth = 0;
+    statement_depth = 0;
+    loop_kinds.clear();
+    loop_vars.clear();
+    loop_tops.clear();
+    sc_condition_depth = 0;
+    sc_first_emitted = 0;
+    sc_patch_pos = 0;
+    sc_last_operator = 0;
+    factor_count = 0;
+    assign_target = 0;
+    target_read_depth = -1;
+    rhs_call_effects = 0;
+    private_count = 0;
+    function_returned = 0;
+    profile_sample_size = 0;
+    pending_token = {NO_PENDING_TOKEN, 0};
+    condition_nesting = 0;
+    in_elsif_condition = false;
+}

@@ -1,0 +1,181 @@
+// The emitter driven directly, the way the parser drives it, on a symbol table
+// with a set of declared names:
+//   n m x   integer            a b   atom          o p   object
+//   s q     sequence           u     int_t (a type over integer)
+//   w       atom_t (a type over atom)
+//   c5      constant 5         cu    constant whose value is not known
+//   cs      constant {1,2,3}   c9    constant, not yet given its value
+//   i       a top-level for-loop variable
+//   f       function f(pa, pb) with parameters pa, pb; g function of two
+//           parameters; pr procedure of one parameter
+//
+// run() reads a line of postfix words and feeds them to the emitter:
+//   a declared name          emit_opnd of it
+//   12  -7  2.5  "text"      emit_opnd of a literal
+//   LESS, ASSIGN, ...        emit_op of the opcode of that name; $ is '$'
+//   += -= *= /= &=           emit_assign_op
+//   @name  #n  ^n            op_arg1 := the symbol / the count n;  op_arg2 := n
+//   &n                       emit_addr(n), a jump word the parser appends
+//   [name  ]                 push name on / pop dollar_stack
+//   in                       in_target_subscripts := 1
+//   %path  %copy             emit_opnd of element_copy_temp / element_target_temp
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "driver/opcode_table.h"
+#include "frontend/emitter.h"
+#include "frontend/il_disasm.h"
+#include "tests/unit/frontend/symtab_fixture.h"
+
+class EmitterTest : public SymtabTest {
+protected:
+    void SetUp() override {
+        SymtabTest::SetUp();
+        ResetEmitter();
+        with_trace = with_profile = 0;
+        entry_of(toplevel_routine).start_line = 1;
+        current_routine = toplevel_routine;
+        variable("n", integer_type_sym);
+        variable("m", integer_type_sym);
+        variable("x", integer_type_sym);
+        variable("a", atom_type_sym);
+        variable("b", atom_type_sym);
+        variable("o", object_type_sym);
+        variable("p", object_type_sym);
+        variable("s", sequence_type_sym);
+        variable("q", sequence_type_sym);
+        user_type("int_t", integer_type_sym);
+        user_type("atom_t", atom_type_sym);
+        variable("u", names["int_t"]);
+        variable("w", names["atom_t"]);
+        constant("c5", 5);
+        constant("cu", UNASSIGNED);
+        add_reference(UNASSIGNED);
+        sequence_block* v = alloc_sequence(3);
+        for (int k = 1; k <= 3; ++k) elements(v)[k] = k;
+        constant("cs", make_sequence_word(v));
+        constant("c9", UNASSIGNED);
+        add_reference(UNASSIGNED);
+        symbol_t i = variable("i", object_type_sym);
+        entry_of(i).scope = SCOPE_TOPLEVEL_LOOP;
+        routine("f", TK_FUNC_NAME, {"pa", "pb"});
+        routine("g", TK_FUNC_NAME, {"ga", "gb"});
+        routine("pr", TK_PROC_NAME, {"pra"});
+    }
+
+    void TearDown() override {
+        ResetEmitter();
+        with_trace = with_profile = 0;
+        SymtabTest::TearDown();
+    }
+
+    symbol_t variable(const std::string& name, symbol_t type) {
+        symbol_t s = declare(name, SCOPE_FILE, MAIN);
+        entry_of(s).declared_type = type;
+        return names[name] = s;
+    }
+
+    void constant(const std::string& name, object value) {
+        symbol_t s = declare(name, SCOPE_FILE, MAIN);
+        entry_of(s).storage = STORAGE_CONSTANT;
+        entry_of(s).declared_type = 0;
+        set_start_value(s, value);
+        names[name] = s;
+    }
+
+    // A type routine and its one parameter, made right after it.
+    void user_type(const std::string& name, symbol_t parameter_type) {
+        symbol_t t = declare(name, SCOPE_FILE, MAIN, TK_TYPE_NAME);
+        widen_to_routine(t);
+        entry_of(t).arg_count = 1;
+        symbol_t param = declare(name + "_x", SCOPE_ROUTINE, MAIN);
+        entry_of(param).declared_type = parameter_type;
+        names[name] = t;
+    }
+
+    void routine(const std::string& name, int32_t kind, std::vector<std::string> params) {
+        symbol_t r = declare(name, SCOPE_FILE, MAIN, kind);
+        widen_to_routine(r);
+        entry_of(r).arg_count = static_cast<int32_t>(params.size());
+        int32_t index = 0;
+        for (const std::string& pn : params) {
+            symbol_t s = declare(pn, SCOPE_ROUTINE, MAIN);
+            entry_of(s).private_index = index++;
+            names[pn] = s;
+        }
+        names[name] = r;
+    }
+
+    // Makes a routine the one being compiled, with empty code.
+    void enter(const std::string& name) {
+        current_routine = names.at(name);
+        active_il.clear();
+        last_opcode = -1;
+    }
+
+    symbol_t sym(const std::string& name) { return names.at(name); }
+
+    // A fresh table and emitter, for each case of a table.
+    void restart() {
+        TearDown();
+        names.clear();
+        SetUp();
+    }
+
+    void run(const std::string& line) {
+        std::istringstream in(line);
+        std::string w;
+        while (in >> w) word(w);
+    }
+
+    // The code so far as a listing.
+    std::string listing() { return disassemble_il(active_il); }
+
+    // run(line), then the listing.
+    std::string emitted(const std::string& line) {
+        run(line);
+        return listing();
+    }
+
+    std::map<std::string, symbol_t> names;
+
+private:
+    void word(const std::string& w) {
+        if (names.count(w)) return emit_opnd(names[w]);
+        if (w == "$") return emit_op(DOLLAR_REQUEST);
+        if (w == "in") {
+            in_target_subscripts = 1;
+            return;
+        }
+        if (w == "]") return dollar_stack.pop_back();
+        if (w == "%path") return emit_opnd(element_copy_temp);
+        if (w == "%copy") return emit_opnd(element_target_temp);
+        static const std::map<std::string, int32_t> assign_ops = {
+            {"+=", TK_PLUS_ASSIGN}, {"-=", TK_MINUS_ASSIGN}, {"*=", TK_TIMES_ASSIGN},
+            {"/=", TK_DIVIDE_ASSIGN}, {"&=", TK_CONCAT_ASSIGN}};
+        if (auto k = assign_ops.find(w); k != assign_ops.end()) return emit_assign_op(k->second);
+        std::string rest = w.substr(1);
+        switch (w[0]) {
+            case '@': op_arg1 = names.at(rest); return;
+            case '#': op_arg1 = std::stoi(rest); return;
+            case '^': op_arg2 = std::stoi(rest); return;
+            case '&': emit_addr(std::stoi(rest)); return;
+            case '[': dollar_stack.push_back(names.at(rest)); return;
+            case '"': return emit_opnd(NewStringSym(w.substr(1, w.size() - 2)));
+            default: break;
+        }
+        if (int32_t op = find_opcode(w.c_str())) return emit_op(op);
+        if (w.find_first_of(".e") != std::string::npos) return emit_opnd(NewDoubleSym(std::stod(w)));
+        long long v = std::stoll(w);
+        if (v >= MIN_INTEGER_WORD && v <= MAX_INTEGER_WORD)
+            return emit_opnd(NewIntSym(static_cast<int32_t>(v)));
+        return emit_opnd(NewDoubleSym(static_cast<double>(v)));
+    }
+};
