@@ -5,6 +5,7 @@
 #include "driver/token_texts.h"
 #include "frontend/compile_errors.h"
 #include "frontend/emitter.h"
+#include "executor/dispatch.h"
 #include "frontend/parser.h"
 #include "frontend/source_lines.h"
 #include "frontend/symtab.h"
@@ -98,7 +99,12 @@ void RunInterpreter() {
         // make them, with the stub's code; until then they are made here, so
         // that the keyword rows are symbols 5 to 99 as every program sees them.
         for (int i = 0; i < 3; ++i) tmp_alloc();
-        widen_to_routine(NewEntry("_call_back_", 0, 0, TK_PROC_NAME, 0, 0, 0));
+        symbol_t callback = NewEntry("_call_back_", 0, 0, TK_PROC_NAME, 0, 0, 0);
+        widen_to_routine(callback);
+        // The call-back stub: call the routine id in symbol 1 as a function with
+        // the arguments in symbol 2, its result into symbol 3, then end the
+        // nested dispatch loop. Crash routines run through it too.
+        entry_of(callback).il_code = {CALL_FUNC, 1, 2, 3, CALL_BACK_RETURN};
     }
 
     // The front end.
@@ -111,6 +117,8 @@ void RunInterpreter() {
     parser();     // the whole program and its includes
 
     // The executor: InitBackEnd, then the top-level routine from IL position 1.
+    InitBackEnd(0);
+    ExecuteTopLevel();
 
     Cleanup(0);
 }

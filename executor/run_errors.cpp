@@ -1,25 +1,461 @@
-// A first form of the run-time error exits: the message on standard error and
-// status 1. The full report (traceback, variables, report file, crash routines)
-// replaces this file.
+// The run-time error report and the crash routines.
+//
+// A run-time error of the program opens the report file ("qv.err" unless the
+// program chose another), writes the message and a traceback of the active
+// calls to the screen (standard error) and to the file, adds every unwound
+// frame's private variables and then all file-level variables to the file, runs
+// the program's crash routines newest first, and ends the process with status 1.
+//
+// The traceback unwinds the call stack as it goes, the way returns would: each
+// frame's routine loses one activation, a re-entered routine gets its outer
+// activation's values back, and a routine whose last activation is unwound has
+// its variables cleared. The crash routines then run on that state, each as a
+// first activation, through the call-back stub.
 #include "executor/run_errors.h"
 
-#include <cstdio>
+#include <string>
+#include <string_view>
 
+#include "driver/opcodes.h"
+#include "driver/token_texts.h"
+#include "executor/calls.h"
+#include "executor/dispatch.h"
+#include "executor/handlers.h"
+#include "executor/ids.h"
+#include "executor/state.h"
+#include "frontend/emitter.h"
+#include "frontend/source_lines.h"
+#include "frontend/symtab.h"
+#include "library/display.h"
 #include "runtime/fatal.h"
+#include "runtime/files.h"
+#include "runtime/machine_ops.h"
+#include "runtime/platform.h"
+#include "runtime/print.h"
+#include "runtime/screen.h"
 
-void RTFatal(const char* message) {
-    std::fprintf(stderr, "\n%s\n", message);
-    std::fflush(stderr);
+int32_t err_report_file = -1;
+object custom_crash_text = 0;
+std::vector<int32_t> crash_handlers;
+int crash_handlers_started = 0;
+
+namespace {
+
+object report_name = 0;  // 0 until first asked for: "qv.err"
+
+constexpr const char* DEFAULT_REPORT_NAME = "qv.err";
+constexpr const char* CRASH_REPORT_NAME = "qv_crash.err";
+
+// The symbols of the call-back stub (made at start-up): the routine id, the
+// argument list and the result of the call, and the pseudo routine that marks
+// a call-back frame.
+constexpr symbol_t CALLBACK_ID_TEMP = 1;
+constexpr symbol_t CALLBACK_ARGS_TEMP = 2;
+constexpr symbol_t CALLBACK_RESULT_TEMP = 3;
+constexpr symbol_t CALLBACK_PSEUDO_ROUTINE = 4;
+
+// The pretty_print options of a variable line, after its start column.
+constexpr int32_t VALUE_WRAP_COLUMN = 78;
+constexpr int32_t VALUE_LINE_LIMIT = 500;
+// The room a type_check message gives the value's text, with the name's length.
+constexpr int32_t TYPE_CHECK_TEXT_ROOM = 70;
+
+void replace_counted(object* slot, object x) {
+    add_reference(x);
+    store_counted(slot, x);
+}
+
+// The characters of a value as puts writes them: an atom is one character (its
+// low 8 bits), a sequence its elements. A nested sequence has no characters;
+// *flat becomes false for it instead of the fatal error puts would give, so a
+// report is never cut short by a bad text.
+std::string text_of(object x, bool* flat = nullptr) {
+    if (flat) *flat = true;
+    std::string out;
+    auto add = [&](object e) {
+        if (is_integer(e))
+            out.push_back(static_cast<char>(e & 0xFF));
+        else if (is_double(e))
+            out.push_back(static_cast<char>(double_to_int64(double_value(e)) & 0xFF));
+        else if (flat)
+            *flat = false;
+    };
+    if (!is_sequence(x)) {
+        add(x);
+        return out;
+    }
+    const sequence_block* s = as_sequence(x);
+    out.reserve(static_cast<size_t>(s->length));
+    for (int32_t i = 1; i <= s->length; ++i) {
+        object e = elements(s)[i];
+        if (is_sequence(e)) {
+            if (flat) *flat = false;
+            continue;
+        }
+        add(e);
+    }
+    return out;
+}
+
+// ---- where the report goes ---------------------------------------------------------
+// The screen is standard error, whatever the program did with file number 2.
+void to_screen(std::string_view text) { route_output(stderr, text.data(), text.size()); }
+
+void to_file(std::string_view text) {
+    write_text_to_file(err_report_file, text.data(), text.size());
+}
+
+// To the file, and to the screen unless a custom crash text replaces the report there.
+void both_puts(std::string_view text) {
+    if (!is_sequence(custom_crash_text)) to_screen(text);
+    to_file(text);
+}
+
+// ---- opening and closing the report ----------------------------------------------------
+bool free_file_slot() {
+    for (int32_t fn = 3; fn < FILE_TABLE_SIZE; ++fn)
+        if (file_table[fn].mode == 0) return true;
+    return false;
+}
+
+// Opens the report file for writing; when it cannot be opened, says so on the
+// screen and ends the process with status 1 (no pause, no report). A name
+// that is no text and a full file table count as "cannot be opened": the
+// library's own fatal report must not take the place of this one.
+void open_err_file() {
+    object name = error_report_name();
+    bool flat;
+    std::string text = text_of(name, &flat);
+    object fn = -1;
+    if (flat && text.size() <= 254 && free_file_slot()) {
+        object mode = sequence_from_text("w");
+        fn = open_file(name, mode);
+        drop_reference(mode);
+    }
+    if (fn == -1) {
+        to_screen("Can't open " + text + "\n");
+        exit_program_quietly(1);
+    }
+    err_report_file = fn;
+}
+
+void close_err_file() {
+    close_file(err_report_file);
+    err_report_file = -1;
+}
+
+// ---- the variable lines ---------------------------------------------------------------
+bool is_unassigned(object x) {
+    return x == UNASSIGNED || (is_double(x) && double_value(x) == UNASSIGNED_VALUE);
+}
+
+// "    name = value", to the file only; the value laid out by pretty_print from
+// the column after " = ", wrapped at column 78, cut after 500 lines.
+void show_var(symbol_t s) {
+    const std::string& name = entry_of(s).name;
+    to_file("    " + name + " = ");
+    object value = symbol_values[s];
+    if (is_unassigned(value)) {
+        to_file("<no value>");
+    } else {
+        sequence_block* options = alloc_sequence(9);
+        object* o = elements(options);
+        o[1] = 1;                                          // integers also as characters
+        o[2] = 2;                                          // indent per level
+        o[3] = static_cast<int32_t>(name.size()) + 7;      // start column
+        o[4] = VALUE_WRAP_COLUMN;
+        o[5] = sequence_from_text("%d");
+        o[6] = sequence_from_text("%.10g");
+        o[7] = 32;
+        o[8] = 127;
+        o[9] = VALUE_LINE_LIMIT;
+        object opts = make_sequence_word(options);
+        pretty_print(err_report_file, value, opts);
+        drop_reference(opts);
+    }
+    to_file("\n");
+}
+
+// ---- the traceback -------------------------------------------------------------------------
+// One frame line: "file:line " and, for a routine, its kind and name.
+void show_frame_place(symbol_t r) {
+    source_place place = find_line(r, code_pos);
+    both_puts(place.file + ":" + std::to_string(place.line) + " ");
+    if (r == toplevel_routine) return;
+    const symtab_entry& e = entry_of(r);
+    if (e.token_kind == TK_PROC_NAME)
+        both_puts("in procedure ");
+    else if (e.token_kind == TK_FUNC_NAME)
+        both_puts("in function ");
+    else if (e.token_kind == TK_TYPE_NAME)
+        both_puts("in type ");
+    both_puts(e.name + "()");
+}
+
+// The message follows the first frame line (a custom crash text takes the
+// report's place on the screen there).
+void show_message(std::string_view message) {
+    if (is_sequence(custom_crash_text)) {
+        clear_screen();
+        to_screen(text_of(custom_crash_text));
+    }
+    both_puts(std::string(message) + "\n");
+}
+
+// The newest frame, a routine's, shows its variables and goes as a return
+// would take it: one activation fewer; a re-entered routine's outer
+// activation gets its saved values back (variables and temporaries), a last
+// activation leaves its variables without a value.
+void unwind_routine_frame(symbol_t r) {
+    const routine_frame_info& f = routine_frames[r];
+    object* v = symbol_values;
+    size_t top = frame_stack.size();
+    int32_t base = frame_stack[top - 3];
+    for (int32_t i = 0; i < f.private_count; ++i) show_var(f.locals[i]);
+    if (*f.active_calls > 1) {
+        const object* saved = frame_stack.data() + base;
+        for (int32_t i = 0; i < f.local_count; ++i) store_counted(&v[f.locals[i]], saved[i]);
+    } else {
+        for (int32_t i = 0; i < f.private_count; ++i) replace_counted(&v[f.locals[i]], UNASSIGNED);
+    }
+    --*f.active_calls;
+}
+
+// The walk over the frames, newest first. Leaves frame_stack holding only its
+// bottom word and code_pos inside the outermost calling instruction.
+void walk_frames(std::string_view message) {
+    for (int32_t k = 1; !frame_stack.empty(); ++k) {
+        symbol_t r = frame_stack.back();
+        bool callback_frame = r == CALLBACK_PSEUDO_ROUTINE;
+        if (k == 1)
+            to_screen("\n");
+        else if (!callback_frame)
+            both_puts("... called from ");
+
+        if (callback_frame) {
+            if (crash_handlers_started) {
+                // Below this frame lie the frames the first report unwound.
+                both_puts("^^^ called to handle run-time crash\n");
+                if (k == 1) show_message(message);
+                return;
+            }
+            both_puts("^^^ call-back from ");
+            both_puts(on_windows ? "Windows\n" : "external program\n");
+            if (k == 1) show_message(message);
+        } else {
+            show_frame_place(r);
+            both_puts("\n");
+            if (k == 1) show_message(message);
+            if (frame_stack.size() < 2) {
+                // The bottom frame: the top-level code.
+                both_puts("\n");
+                return;
+            }
+            unwind_routine_frame(r);
+        }
+
+        to_file("\n");
+        size_t top = frame_stack.size();
+        int32_t base = frame_stack[top - 3];
+        code_pos = frame_stack[top - 2] - 1;  // inside the calling instruction
+        frame_stack.resize(static_cast<size_t>(base));
+    }
+}
+
+// Every file-level variable (not constants, routines or namespaces), grouped
+// under the name of the file that declares it, in declaration order.
+void show_file_variables() {
+    int32_t current_file = -1;
+    for (symbol_t s = entry_of(toplevel_routine).chain_next; s != 0; s = entry_of(s).chain_next) {
+        const symtab_entry& e = entry_of(s);
+        if (e.token_kind != TK_VAR_NAME || e.storage != STORAGE_VARIABLE) continue;
+        if (e.scope != SCOPE_FILE && e.scope != SCOPE_GLOBAL && e.scope != SCOPE_TOPLEVEL_LOOP)
+            continue;
+        if (e.decl_file != current_file) {
+            current_file = e.decl_file;
+            to_file("\n " + source_file_name(current_file) + ":\n");
+        }
+        show_var(s);
+    }
+}
+
+// The whole report: traceback to screen and file, variables to the file; the
+// file is closed at the end.
+void trace_back(std::string_view message) {
+    walk_frames(message);
+    to_screen("--> see " + text_of(error_report_name()) + "\n");
+    to_file("\n\nGlobal & Local Variables\n");
+    show_file_variables();
+    to_file("\n");
+    close_err_file();
+}
+
+// ---- crash routines ---------------------------------------------------------------------------
+// Calls routine id `id` as a function of the arguments `args` (borrowed), the
+// way a call-back does: on top of the current frames, in a nested dispatch
+// loop over the call-back stub. Gives the result (owned by the result
+// temporary; the caller does not keep it).
+object call_through_stub(int32_t id, object args) {
+    replace_counted(&symbol_values[CALLBACK_ID_TEMP], id);
+    replace_counted(&symbol_values[CALLBACK_ARGS_TEMP], args);
+    frame_stack.push_back(static_cast<object>(frame_stack.size()));
+    frame_stack.push_back(code_pos);
+    frame_stack.push_back(CALLBACK_PSEUDO_ROUTINE);
+    set_active_code(CALLBACK_PSEUDO_ROUTINE);
+    code_pos = 1;
+    do_exec();
+    size_t top = frame_stack.size();
+    code_pos = frame_stack[top - 2];
+    frame_stack.resize(top - 3);
+    set_active_code(frame_stack.back());
+    return symbol_values[CALLBACK_RESULT_TEMP];
+}
+
+bool is_zero(object x) { return x == 0 || (is_double(x) && double_value(x) == 0.0); }
+
+// Runs the crash routines once, newest first, each called with the one
+// argument 0, until one gives a result other than 0. A report of an error
+// inside them goes to "qv_crash.err" (or a name a crash routine gives).
+void call_crash_routines() {
+    if (crash_handlers_started) return;
+    crash_handlers_started = 1;
+    object crash_name = sequence_from_text(CRASH_REPORT_NAME);
+    set_error_report_name(crash_name);
+    drop_reference(crash_name);
+    if (crash_handlers.empty()) return;
+    sequence_block* zero = alloc_sequence(1);
+    elements(zero)[1] = 0;
+    object args = make_sequence_word(zero);
+    for (size_t i = crash_handlers.size(); i >= 1; --i) {
+        object result = call_through_stub(crash_handlers[i - 1], args);
+        if (!is_zero(result)) break;
+    }
+    drop_reference(args);
+}
+
+// A character from standard input as getc(0) reads it; when the program has
+// closed file 0, from the process's own input the same way.
+void wait_for_enter() {
+    if (file_table[0].mode & MODE_READ) {
+        read_file_char(0);
+        return;
+    }
+    ensure_console();
+    if (stdin_is_console)
+        console_next_char();
+    else
+        read_stream_char(stdin, true);
+}
+
+[[noreturn]] void quit_after_error() {
+    if (on_windows) {
+        to_screen("\nPress Enter...\n");
+        wait_for_enter();
+    }
     exit_program_quietly(1);
 }
 
+[[noreturn]] void report_and_quit(std::string_view message) {
+    open_err_file();
+    trace_back(message);
+    call_crash_routines();
+    quit_after_error();
+}
+
+}  // namespace
+
+// ---- the interface -------------------------------------------------------------------------------
+
+object error_report_name() {
+    if (report_name == 0) report_name = sequence_from_text(DEFAULT_REPORT_NAME);
+    return report_name;
+}
+
+void set_error_report_name(object name) {
+    add_reference(name);
+    object old = report_name;
+    report_name = name;
+    drop_reference(old);
+}
+
+void set_custom_crash_text(object x) { replace_counted(&custom_crash_text, x); }
+
+void do_crash_routine(int32_t word) {
+    object id = symbol_values[word];
+    if (routine_of_id(id) == 0) RTFatal("crash routine requires a valid routine id");
+    crash_handlers.push_back(is_integer(id) ? id : static_cast<int32_t>(double_value(id)));
+}
+
+source_place find_line(int32_t routine, int32_t position) {
+    const symtab_entry& r = entry_of(routine);
+    const std::vector<int32_t>& map = r.line_map;
+    // The line whose code holds the position: the one before the first line
+    // whose code begins after it, skipping back over lines without code.
+    int32_t line = 1;
+    for (size_t i = 1; i <= map.size(); ++i) {
+        int32_t word = map[i - 1];
+        if (word >= position || word == LINE_MAP_END) {
+            line = static_cast<int32_t>(i) - 1;
+            while (line > 1 && map[static_cast<size_t>(line) - 1] == LINE_NO_CODE) --line;
+            break;
+        }
+    }
+    if (line < 1) line = 1;  // a position before the routine's first line
+    const std::vector<source_line_entry>& lines = expanded_source_lines();
+    int64_t global = int64_t{r.start_line} + line - 1;
+    if (global < 1 || global > static_cast<int64_t>(lines.size())) return {std::string(), 0};
+    const source_line_entry& e = lines[static_cast<size_t>(global - 1)];
+    return {source_file_name(e.file_no), e.line};
+}
+
+void RTFatal(const char* message) { report_and_quit(message); }
+
 void RTFatalType(int32_t position) {
-    (void)position;
-    RTFatal("type_check error");
+    symbol_t v = code_word(position);
+    const std::string& name = entry_of(v).name;
+    object shown = sprint(symbol_values[v]);
+    std::string text = text_of(shown);
+    drop_reference(shown);
+    // A name longer than the room leaves none for the value.
+    int64_t room = TYPE_CHECK_TEXT_ROOM - static_cast<int64_t>(name.size());
+    if (room < 0) room = 0;
+    if (static_cast<int64_t>(text.size()) > room) {
+        text.resize(static_cast<size_t>(room));
+        while (!text.empty() && text.back() != ',' && text.back() != '}') text.pop_back();
+        text += " ...";
+    }
+    report_and_quit("type_check error\n" + name + " is " + text);
 }
 
 void RTInternal(const char* message) {
-    std::fprintf(stderr, "\n%s\n", message);
-    std::fflush(stderr);
+    to_screen(std::string("\n") + message + "\n");
     fatal_runtime_error("divide by 0");
+}
+
+void reset_run_errors() {
+    if (err_report_file != -1) close_err_file();
+    set_error_report_name(0);
+    replace_counted(&custom_crash_text, 0);
+    crash_handlers.clear();
+    crash_handlers_started = 0;
+}
+
+// ---- MACHINE_PROC: operation, argument --------------------------------------------------------
+// The three operations that set up the report are the executor's own; every
+// other goes to the build's dispatcher. The number is checked the
+// dispatcher's way first, so no other form of 66, 37 or 57 (such as 66.5)
+// reaches the library's operations of those numbers.
+void opMACHINE_PROC() {
+    int32_t op = normalise_machine_op(operand_value(code_pos + 1));
+    int32_t argument_word = code_word(code_pos + 2);
+    object x = symbol_values[argument_word];
+    if (op == MOP_CRASH_ROUTINE)
+        do_crash_routine(argument_word);
+    else if (op == MOP_CRASH_MESSAGE)
+        set_custom_crash_text(x);
+    else if (op == MOP_CRASH_FILE && is_sequence(x))
+        set_error_report_name(x);
+    else
+        drop_reference(dispatch_machine_op(op, x));
+    code_pos += 3;
 }

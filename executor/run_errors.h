@@ -6,6 +6,10 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <vector>
+
+#include "runtime/object.h"
 
 // The run-time error of a handler: `message` is the complete text.
 [[noreturn]] void RTFatal(const char* message);
@@ -17,6 +21,45 @@
 [[noreturn]] void RTFatalType(int32_t position);
 // The executor's internal error (for example a handler missing at start-up).
 [[noreturn]] void RTInternal(const char* message);
+// RTFatal for the instruction whose opcode word is at `instruction` (an
+// address in active_code): code_pos is set to its position first, so the
+// report names its line. The dispatch loop's inline handlers fail through it.
+[[noreturn]] void RTFatalAt(const int32_t* instruction, const char* message);
+
+// ---- the report's state and what crash_routine, crash_message and crash_file
+// change (the MACHINE_PROC handler intercepts operations 66, 37 and 57) ----------
+// The name the report file is opened with: "qv.err" until crash_file gives
+// another, "qv_crash.err" once the crash routines start. A counted sequence.
+object error_report_name();
+// The report file while a report is written (a file number), else -1.
+extern int32_t err_report_file;
+// crash_message: a sequence is shown on the screen instead of the report; an
+// atom (0 at start) means none. Counted.
+extern object custom_crash_text;
+// crash_routine ids, oldest first (an id may appear twice).
+extern std::vector<int32_t> crash_handlers;
+// 1 once the crash routines have begun: they run at most once.
+extern int crash_handlers_started;
+
+// crash_routine(id): `word` is the symbol holding the id, which must be a
+// routine id given out; else "crash routine requires a valid routine id".
+void do_crash_routine(int32_t word);
+// crash_message(x): x (borrowed) becomes the custom screen text.
+void set_custom_crash_text(object x);
+// crash_file(name) with a sequence: the report goes to that file.
+void set_error_report_name(object name);
+
+// The file and line of position `position` of routine r's code, by its line
+// table: {file name as the program named it, line number in that file}.
+struct source_place {
+    std::string file;
+    int32_t line;
+};
+source_place find_line(int32_t routine, int32_t position);
+
+// The report's start values (no report open, "qv.err", no crash text or
+// routines): for tests.
+void reset_run_errors();
 
 inline void RTFatalf(const char* format, ...) {
     // Messages are short; a name too long for the buffer is cut, never overrun.

@@ -152,9 +152,9 @@ symbol_t emit_result_temp() {
     return t;
 }
 
-// ASSIGN source target, written as it stands.
-void write_assign(symbol_t source, symbol_t target) {
-    emit_opword(ASSIGN);
+// ASSIGN (or ASSIGN_I) source target, written as it stands.
+void write_assign(symbol_t source, symbol_t target, int32_t op = ASSIGN) {
+    emit_opword(op);
     emit_addr(source);
     emit_addr(target);
 }
@@ -209,8 +209,9 @@ void emit_assignment() {
             add_reference(v);
             set_start_value(target, v);
         }
-        write_assign(src, target);
-        last_opcode = both_integer ? ASSIGN_I : ASSIGN;
+        int32_t op = both_integer ? ASSIGN_I : ASSIGN;
+        write_assign(src, target, op);
+        last_opcode = op;
     }
     result_in_temp = 0;
 }

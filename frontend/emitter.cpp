@@ -91,19 +91,27 @@ symbol_t Pop() {
     return s;
 }
 
+// The temporary a word names, or nullptr (another symbol, or 0 for none).
+static symtab_entry* temporary(symbol_t s) {
+    if (!symbol_table.is_symbol(s)) return nullptr;
+    symtab_entry& e = entry_of(s);
+    return e.storage == STORAGE_TEMP ? &e : nullptr;
+}
+
 void TempHold(symbol_t s) {
-    if (entry_of(s).storage == STORAGE_TEMP) entry_of(s).in_use = 1;
+    if (symtab_entry* t = temporary(s)) t->in_use = 1;
 }
 
 void TempFree(symbol_t s) {
-    if (entry_of(s).storage == STORAGE_TEMP) entry_of(s).in_use = 0;
+    if (symtab_entry* t = temporary(s)) t->in_use = 0;
 }
 
 void TempMarkInteger(symbol_t s) {
-    if (entry_of(s).storage == STORAGE_TEMP) entry_of(s).known_type = RESULT_INTEGER;
+    if (symtab_entry* t = temporary(s)) t->known_type = RESULT_INTEGER;
 }
 
 int32_t IsKnownInteger(symbol_t s) {
+    if (!symbol_table.is_symbol(s)) return 0;
     const symtab_entry& e = entry_of(s);
     switch (e.storage) {
         case STORAGE_VARIABLE:

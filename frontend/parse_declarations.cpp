@@ -13,6 +13,20 @@ bool is_declarable_name(int32_t kind) {
     return kind == TK_VAR_NAME || kind == TK_FUNC_NAME || kind == TK_TYPE_NAME || kind == TK_PROC_NAME;
 }
 
+// The expression parser reads one token beyond a constant's value while the
+// constant is still out of its chain. When that token is the constant's own
+// name (the next statement begins with it), the lookup made an undeclared
+// entry for it: the token means the constant.
+void see_constant_in_look_ahead(symbol_t constant) {
+    token next = FetchToken();
+    if (next.kind == TK_VAR_NAME && next.sym != constant && entry_of(next.sym).scope == SCOPE_UNDECLARED &&
+        entry_of(next.sym).name == entry_of(constant).name) {
+        Hide(next.sym);
+        next = {entry_of(constant).token_kind, constant};
+    }
+    UngetToken(next);
+}
+
 }  // namespace
 
 void ParseFileDeclaration(symbol_t type, bool is_global) {
@@ -39,6 +53,7 @@ void ParseFileDeclaration(symbol_t type, bool is_global) {
             emit_opnd(s);
             Expr();
             LinkAtHead(s);
+            see_constant_in_look_ahead(s);
             entry_of(s).usage = WAS_WRITTEN;
             emit_op(ASSIGN);
         }

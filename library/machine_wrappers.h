@@ -38,6 +38,7 @@ object define_c_proc(object library, object name, object argument_types);  // 51
 object define_c_func(object library, object name, object argument_types, object result_type);  // 51
 object call_back(object routine_id);                     // 52: an id, or {'+', id}
 void free_console();                                     // 54
+object define_c_var(object library, object name);        // 56
 object instance();                                       // 55
 void crash_file(object file_name);                       // 57
 object seek(object file_number, object position);        // 19, file_number int

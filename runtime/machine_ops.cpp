@@ -57,7 +57,8 @@ int32_t normalise_machine_op(object number) {
     } else {
         fatal_runtime_error("the first argument of machine_proc/func must be an integer");
     }
-    if (n < 0 || n >= MACHINE_OP_COUNT || machine_op_form_of(n) == machine_op_form::ERR) reject_machine_op_number(n);
+    if (n < 0 || n >= MACHINE_OP_COUNT || machine_op_form_of(n) == machine_op_form::ERR)
+        reject_machine_op_number(n);
     return n;
 }
 
@@ -69,7 +70,10 @@ void reject_unsupported(const char* text) {
 
 const object* machine_arguments(object argument, int32_t count, const char* operation) {
     if (!is_sequence(argument) || sequence_length(argument) < count) {
-        format_work_buffer("argument to %s must be a sequence of length %d", operation, count);
+        if (count == 0)
+            format_work_buffer("argument to %s must be a sequence", operation);
+        else
+            format_work_buffer("argument to %s must be a sequence of length %d", operation, count);
         fatal_runtime_error(work_buffer);
     }
     return elements(as_sequence(argument));

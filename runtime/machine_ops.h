@@ -133,7 +133,8 @@ int32_t normalise_machine_op(object number);
 
 // The elements of an operation's argument, which must be a sequence of at
 // least count elements; an atom or a shorter sequence is fatal "argument to
-// %s must be a sequence of length %d" before any element is read. Element i
+// %s must be a sequence of length %d" (count 0: "argument to %s must be a
+// sequence") before any element is read. Element i
 // is result[i] (1-based, as elements()).
 const object* machine_arguments(object argument, int32_t count, const char* operation);
 

@@ -21,8 +21,11 @@ std::unordered_set<uintptr_t>& live_allocations() {
 
 size_t byte_count(const char* operation, object count) { return to_c_integer(operation, count); }
 
-// The value of a byte-sequence element: its low 8 bits (a double truncated).
-uint8_t element_byte(object x) { return static_cast<uint8_t>(to_integer(x) & 0xFF); }
+// The value of a byte-sequence element: its low 8 bits (a double truncated to
+// 64 bits first, so 4294967295.0 gives 255).
+uint8_t element_byte(const char* operation, object x) {
+    return static_cast<uint8_t>(to_c_integer(operation, x) & 0xFF);
+}
 
 // The smallest magnitude that rounds to infinity as a single: FLT_MAX plus
 // half a step (a tie, which goes to the even neighbour, 2^128).
@@ -101,7 +104,7 @@ object bytes_to_float_atom(object bytes, int32_t size) {
     if (is_sequence(bytes) && sequence_length(bytes) != size) fatal_runtime_error("sequence has wrong length");
     const object* e = machine_arguments(bytes, size, name);  // an atom is refused here
     uint8_t raw[8];
-    for (int32_t i = 0; i < size; ++i) raw[i] = element_byte(e[i + 1]);
+    for (int32_t i = 0; i < size; ++i) raw[i] = element_byte(name, e[i + 1]);
     if (size == 8) {
         double d;
         std::memcpy(&d, raw, sizeof d);

@@ -15,7 +15,8 @@
 //   LESS, ASSIGN, ...        emit_op of the opcode of that name; $ is '$'
 //   += -= *= /= &=           emit_assign_op
 //   @name  #n  ^n            op_arg1 := the symbol / the count n;  op_arg2 := n
-//   &n                       emit_addr(n), a jump word the parser appends
+//   &n  &name                emit_addr of a number (a jump word the parser
+//                            appends) or of a symbol
 //   [name  ]                 push name on / pop dollar_stack
 //   in                       in_target_subscripts := 1
 //   %path  %copy             emit_opnd of element_copy_temp / element_target_temp
@@ -166,7 +167,9 @@ private:
             case '@': op_arg1 = names.at(rest); return;
             case '#': op_arg1 = std::stoi(rest); return;
             case '^': op_arg2 = std::stoi(rest); return;
-            case '&': emit_addr(std::stoi(rest)); return;
+            case '&':
+                if (names.count(rest)) return emit_addr(names[rest]);
+                return emit_addr(std::stoi(rest));
             case '[': dollar_stack.push_back(names.at(rest)); return;
             case '"': return emit_opnd(NewStringSym(w.substr(1, w.size() - 2)));
             default: break;

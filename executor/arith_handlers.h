@@ -1,0 +1,305 @@
+// Arithmetic, comparison, logical, bitwise and mathematical handlers, the
+// division-by-two forms, the type tests and the type checks.
+//
+// Every body follows one pattern: two integers (or one) are computed inline;
+// two atoms of which one is a double take an inline double path for the
+// commonest operators; anything else goes to the run-time's arithmetic table
+// (apply_binary_operation, apply_unary_operation), which works element by
+// element through sequences. The inline integer rules are the executor's own
+// and differ in places from the table's integer routines (MULTIPLY decides by
+// operand sizes here).
+//
+// Bodies take the address of the opcode word (ip) and the value table (v) and
+// return the address of the next instruction. Slow paths are out of line
+// (executor/arith_handlers.cpp) and record the instruction's position in
+// code_pos before they call the table, whose errors and crash routines may
+// look at it.
+#pragma once
+
+#include <cstdint>
+
+#include "driver/opcode_table.h"
+#include "executor/run_errors.h"
+#include "executor/state.h"
+#include "runtime/arithmetic.h"
+
+// ---- slow paths (executor/arith_handlers.cpp) -------------------------------------------
+object binary_general(const int32_t* ip, int32_t op, object a, object b);
+object unary_general(const int32_t* ip, int32_t op, object a);
+// The zero checks of DIVIDE, FLOOR_DIV and REMAINDER for a divisor that is not
+// an integer: 0.0 and -0.0 are zero; a sequence is never zero here.
+void check_divisor(const int32_t* ip, object b, const char* message);
+[[noreturn]] void fail_type_check(const int32_t* ip, int32_t variable_position);
+
+constexpr const char* DIVIDE_BY_ZERO_MESSAGE = "attempt to divide by 0";
+constexpr const char* REMAINDER_BY_ZERO_MESSAGE = "Can't get remainder of a number divided by 0";
+
+// ---- storing results -------------------------------------------------------------------
+// Stores a double result. A double cell that only the slot holds is reused in
+// place, so a loop of double arithmetic allocates nothing.
+inline void store_double(object* slot, double d) {
+    object old = *slot;
+    if (is_double(old) && as_double(old)->ref_count == 1) {
+        as_double(old)->value = d;
+        return;
+    }
+    *slot = fresh_double(d);
+    drop_reference(old);
+}
+
+inline bool both_atoms(object a, object b) { return is_atom(a) && is_atom(b); }
+
+// ---- the inline rules for two integers ----------------------------------------------------
+// The operators whose integer rule cannot fail and needs nothing but the two
+// values. (MULTIPLY, DIVIDE, FLOOR_DIV, REMAINDER and POWER have bodies of
+// their own below.)
+template <int32_t op>
+inline object integer_operation(int32_t a, int32_t b) {
+    if constexpr (op == PLUS) return make_int_or_double(static_cast<int64_t>(a) + b);
+    if constexpr (op == MINUS) return make_int_or_double(static_cast<int64_t>(a) - b);
+    if constexpr (op == LESS) return a < b;
+    if constexpr (op == GREATER) return a > b;
+    if constexpr (op == EQUALS) return a == b;
+    if constexpr (op == NOTEQ) return a != b;
+    if constexpr (op == LESSEQ) return a <= b;
+    if constexpr (op == GREATEREQ) return a >= b;
+    if constexpr (op == AND) return a != 0 && b != 0;
+    if constexpr (op == OR) return a != 0 || b != 0;
+    if constexpr (op == XOR) return (a != 0) != (b != 0);
+    // Both words are 31-bit two's complement values: the bitwise results are too.
+    if constexpr (op == AND_BITS) return a & b;
+    if constexpr (op == OR_BITS) return a | b;
+    if constexpr (op == XOR_BITS) return a ^ b;
+}
+
+// The same operators on two atoms as doubles, for the ones that have an
+// inline double path (the table's double routines give the same results).
+template <int32_t op>
+constexpr bool has_double_path = op == PLUS || op == MINUS || op == LESS || op == GREATER ||
+                                 op == EQUALS || op == NOTEQ || op == LESSEQ || op == GREATEREQ;
+
+template <int32_t op>
+inline void store_double_operation(object* slot, double x, double y) {
+    if constexpr (op == PLUS) store_double(slot, x + y);
+    if constexpr (op == MINUS) store_double(slot, x - y);
+    if constexpr (op == LESS) store_counted(slot, x < y);
+    if constexpr (op == GREATER) store_counted(slot, x > y);
+    if constexpr (op == EQUALS) store_counted(slot, x == y);
+    if constexpr (op == NOTEQ) store_counted(slot, x != y);
+    if constexpr (op == LESSEQ) store_counted(slot, x <= y);
+    if constexpr (op == GREATEREQ) store_counted(slot, x >= y);
+}
+
+// PLUS, PLUS_I, MINUS, MINUS_I, the six comparisons, AND, OR, XOR, AND_BITS,
+// OR_BITS, XOR_BITS: a, b, target. PLUS_I and MINUS_I take the PLUS and MINUS
+// rows of the table.
+template <int32_t op>
+inline const int32_t* run_binary(const int32_t* ip, object* v) {
+    object a = v[ip[1]], b = v[ip[2]];
+    object* target = &v[ip[3]];
+    if (is_integer(a) && is_integer(b)) {
+        store_counted(target, integer_operation<op>(a, b));
+    } else if (has_double_path<op> && both_atoms(a, b)) {
+        store_double_operation<op>(target, atom_value(a), atom_value(b));
+    } else {
+        store_counted(target, binary_general(ip, op, a, b));
+    }
+    return ip + 4;
+}
+
+// MULTIPLY: the integer product when a lies within 16 signed bits and b
+// within +-16383 (it cannot leave the integer range then); every other pair
+// of integers gives the product as a double, also when it would fit.
+inline const int32_t* run_MULTIPLY(const int32_t* ip, object* v) {
+    object a = v[ip[1]], b = v[ip[2]];
+    object* target = &v[ip[3]];
+    if (is_integer(a) && is_integer(b)) {
+        if (a >= -32768 && a <= 32767 && b >= -16383 && b <= 16383)
+            store_counted(target, a * b);
+        else
+            store_double(target, static_cast<double>(a) * static_cast<double>(b));
+    } else if (both_atoms(a, b)) {
+        store_double(target, atom_value(a) * atom_value(b));
+    } else {
+        store_counted(target, binary_general(ip, MULTIPLY, a, b));
+    }
+    return ip + 4;
+}
+
+// DIVIDE: the divisor's zero check comes first; an exact integer quotient is
+// an integer (-1073741824 / -1 the double 1073741824), any other the double.
+inline const int32_t* run_DIVIDE(const int32_t* ip, object* v) {
+    object b = v[ip[2]];
+    if (b == 0) RTFatalAt(ip, DIVIDE_BY_ZERO_MESSAGE);
+    if (!is_integer(b)) check_divisor(ip, b, DIVIDE_BY_ZERO_MESSAGE);
+    object a = v[ip[1]];
+    object* target = &v[ip[3]];
+    if (is_integer(a) && is_integer(b)) {
+        if (a % b == 0)
+            store_counted(target, make_int_or_double(a / b));
+        else
+            store_double(target, static_cast<double>(a) / static_cast<double>(b));
+    } else if (both_atoms(a, b)) {
+        store_double(target, atom_value(a) / atom_value(b));
+    } else {
+        store_counted(target, binary_general(ip, DIVIDE, a, b));
+    }
+    return ip + 4;
+}
+
+// FLOOR_DIV: floor(a / b). Non-integer operands take the DIVIDE row and then
+// FLOOR, the table having no row of its own for it.
+inline const int32_t* run_FLOOR_DIV(const int32_t* ip, object* v) {
+    object b = v[ip[2]];
+    if (b == 0) RTFatalAt(ip, DIVIDE_BY_ZERO_MESSAGE);
+    if (!is_integer(b)) check_divisor(ip, b, DIVIDE_BY_ZERO_MESSAGE);
+    object a = v[ip[1]];
+    object* target = &v[ip[3]];
+    if (is_integer(a) && is_integer(b)) {
+        if (a >= 0 && b >= 1) {
+            store_counted(target, a / b);
+        } else {
+            double f = __builtin_floor(static_cast<double>(a) / static_cast<double>(b));
+            // The one quotient that may leave the integer range has a = -1073741824.
+            if (a == MIN_INTEGER_WORD)
+                store_double(target, f);
+            else
+                store_counted(target, double_to_int32(f));
+        }
+    } else {
+        store_counted(target, binary_general(ip, FLOOR_DIV, a, b));
+    }
+    return ip + 4;
+}
+
+// REMAINDER: the remainder of the truncating division, with the sign of a.
+inline const int32_t* run_REMAINDER(const int32_t* ip, object* v) {
+    object b = v[ip[2]];
+    if (b == 0) RTFatalAt(ip, REMAINDER_BY_ZERO_MESSAGE);
+    if (!is_integer(b)) check_divisor(ip, b, REMAINDER_BY_ZERO_MESSAGE);
+    object a = v[ip[1]];
+    object r = is_integer(a) && is_integer(b) ? a % b : binary_general(ip, REMAINDER, a, b);
+    store_counted(&v[ip[3]], r);
+    return ip + 4;
+}
+
+// POWER: two integers go to the POWER row's integer routine directly.
+inline const int32_t* run_POWER(const int32_t* ip, object* v) {
+    object a = v[ip[1]], b = v[ip[2]];
+    object r;
+    if (is_integer(a) && is_integer(b)) {
+        code_pos = position_of(ip);  // the routine may fail
+        r = power_int(a, b);
+    } else {
+        r = binary_general(ip, POWER, a, b);
+    }
+    store_counted(&v[ip[3]], r);
+    return ip + 4;
+}
+
+// ---- one operand ----------------------------------------------------------------------------
+// UMINUS: a, target; -(-1073741824) is the double 1073741824.
+inline const int32_t* run_UMINUS(const int32_t* ip, object* v) {
+    object a = v[ip[1]];
+    object* target = &v[ip[2]];
+    if (is_integer(a))
+        store_counted(target, make_int_or_double(-static_cast<int64_t>(a)));
+    else if (is_double(a))
+        store_double(target, -double_value(a));
+    else
+        store_counted(target, unary_general(ip, UMINUS, a));
+    return ip + 3;
+}
+
+// NOT: a, target.
+inline const int32_t* run_NOT(const int32_t* ip, object* v) {
+    object a = v[ip[1]];
+    store_counted(&v[ip[2]], is_integer(a) ? object{a == 0} : unary_general(ip, NOT, a));
+    return ip + 3;
+}
+
+// SQRT, SIN, COS, TAN, ARCTAN, LOG, FLOOR, NOT_BITS, RAND: an integer goes to
+// the row's integer routine, anything else to the table.
+template <int32_t op>
+inline const int32_t* run_unary_row(const int32_t* ip, object* v) {
+    object a = v[ip[1]];
+    object r;
+    if (is_integer(a)) {
+        code_pos = position_of(ip);  // the routine may fail
+        r = operation_row(op).integer(a, 0);
+    } else {
+        r = unary_general(ip, op, a);
+    }
+    store_counted(&v[ip[2]], r);
+    return ip + 3;
+}
+
+// DIV2: a, 0, target. An odd integer gives the double of the half.
+inline const int32_t* run_DIV2(const int32_t* ip, object* v) {
+    object a = v[ip[1]];
+    object* target = &v[ip[3]];
+    if (!is_integer(a))
+        store_counted(target, binary_general(ip, DIVIDE, a, 2));
+    else if (a & 1)
+        store_double(target, static_cast<double>(a >> 1) + 0.5);
+    else
+        store_counted(target, a >> 1);
+    return ip + 4;
+}
+
+// FLOOR_DIV2: a, 0, target.
+inline const int32_t* run_FLOOR_DIV2(const int32_t* ip, object* v) {
+    object a = v[ip[1]];
+    store_counted(&v[ip[3]], is_integer(a) ? a >> 1 : binary_general(ip, FLOOR_DIV, a, 2));
+    return ip + 4;
+}
+
+// ---- type tests and checks --------------------------------------------------------------------
+// integer(): an integer, or a double holding a whole number of the integer range.
+inline bool is_integer_value(object x) {
+    if (is_integer(x)) return true;
+    return is_double(x) && is_integer(narrow_double(x));
+}
+
+// IS_AN_INTEGER, IS_AN_ATOM, IS_A_SEQUENCE: a, target.
+inline const int32_t* run_IS_AN_INTEGER(const int32_t* ip, object* v) {
+    store_counted(&v[ip[2]], is_integer_value(v[ip[1]]));
+    return ip + 3;
+}
+inline const int32_t* run_IS_AN_ATOM(const int32_t* ip, object* v) {
+    store_counted(&v[ip[2]], is_atom(v[ip[1]]));
+    return ip + 3;
+}
+inline const int32_t* run_IS_A_SEQUENCE(const int32_t* ip, object* v) {
+    store_counted(&v[ip[2]], is_sequence(v[ip[1]]));
+    return ip + 3;
+}
+// IS_AN_OBJECT: a (not read), target.
+inline const int32_t* run_IS_AN_OBJECT(const int32_t* ip, object* v) {
+    store_counted(&v[ip[2]], 1);
+    return ip + 3;
+}
+
+// INTEGER_CHECK, ATOM_CHECK, SEQUENCE_CHECK: variable.
+inline const int32_t* run_INTEGER_CHECK(const int32_t* ip, object* v) {
+    if (!is_integer_value(v[ip[1]])) fail_type_check(ip, 1);
+    return ip + 2;
+}
+inline const int32_t* run_ATOM_CHECK(const int32_t* ip, object* v) {
+    if (!is_atom(v[ip[1]])) fail_type_check(ip, 1);
+    return ip + 2;
+}
+inline const int32_t* run_SEQUENCE_CHECK(const int32_t* ip, object* v) {
+    if (!is_sequence(v[ip[1]])) fail_type_check(ip, 1);
+    return ip + 2;
+}
+
+// TYPE_CHECK follows "PROC type-routine variable result": the result (the
+// word just before) must be a true atom; else the variable (two words before)
+// failed its type. A sequence result fails too: it is no true value.
+inline const int32_t* run_TYPE_CHECK(const int32_t* ip, object* v) {
+    object r = v[ip[-1]];
+    bool passes = is_integer(r) ? r != 0 : is_double(r) && double_value(r) != 0.0;
+    if (!passes) fail_type_check(ip, -2);
+    return ip + 1;
+}

@@ -1,0 +1,135 @@
+// The built-ins that reach outside the program: pixels, system and
+// system_exec, open, close, gets, getc, get_key, clear_screen, abort, and the
+// output routines puts, print, ?, printf and sprintf.
+//
+// The run-time routines make every check and report every failure through
+// the library's fatal path; the handlers only fetch operands, call, store the
+// result and step over their words.
+#include <cstdint>
+
+#include "executor/handlers.h"
+#include "executor/state.h"
+#include "runtime/fatal.h"
+#include "runtime/files.h"
+#include "runtime/format.h"
+#include "runtime/machine_ops.h"
+#include "runtime/print.h"
+#include "runtime/screen.h"
+#include "runtime/system_services.h"
+
+namespace {
+
+inline object operand(const int32_t* ip, int k) { return symbol_values[ip[k]]; }
+
+}  // namespace
+
+// ---- pixels ------------------------------------------------------------------------------
+
+// PIXEL a, b and GET_PIXEL a, target. qvw has no graphics screen: both end in
+// the not-supported report. qv draws through its DOS layer once that exists;
+// until then it gives the same report.
+void opPIXEL() { reject_unsupported("pixel()"); }
+void opGET_PIXEL() { reject_unsupported("get_pixel()"); }
+
+// ---- system ------------------------------------------------------------------------------
+
+// SYSTEM a, b: runs command a through the command processor; mode b.
+void opSYSTEM() {
+    const int32_t* ip = current_instruction();
+    run_command(operand(ip, 1), operand(ip, 2));
+    code_pos += 3;
+}
+
+// SYSTEM_EXEC a, b, target: the program's exit code, or -1.
+void opSYSTEM_EXEC() {
+    const int32_t* ip = current_instruction();
+    store_symbol(ip[3], run_program_wait(operand(ip, 1), operand(ip, 2)));
+    code_pos += 4;
+}
+
+// ---- files ---------------------------------------------------------------------------------
+
+// OPEN a, b, target: file number 3..24, or -1.
+void opOPEN() {
+    const int32_t* ip = current_instruction();
+    store_symbol(ip[3], open_file(operand(ip, 1), operand(ip, 2)));
+    code_pos += 4;
+}
+
+// CLOSE a.
+void opCLOSE() {
+    close_file(operand_value(code_pos + 1));
+    code_pos += 2;
+}
+
+// GETS a, target: the next line, or -1 at end of file.
+void opGETS() {
+    const int32_t* ip = current_instruction();
+    store_symbol(ip[2], read_file_line(operand(ip, 1)));
+    code_pos += 3;
+}
+
+// GETC a, target: the next character 0..255, or -1 at end of file. In qvw the
+// keyboard gives the characters of an edited line, then 10.
+void opGETC() {
+    const int32_t* ip = current_instruction();
+    store_symbol(ip[2], read_file_char(operand(ip, 1)));
+    code_pos += 3;
+}
+
+// ---- keyboard and screen -------------------------------------------------------------------
+
+// GET_KEY target: the waiting key, or -1 when none is waiting. qvw makes the
+// console first.
+void opGET_KEY() {
+    ensure_console();
+    store_symbol(code_word(code_pos + 1), read_key(0));
+    code_pos += 2;
+}
+
+void opCLEAR_SCREEN() {
+    clear_screen();
+    code_pos += 1;
+}
+
+// ABORT a: ends the process with status a (a double truncated toward zero),
+// without the warnings and without a pause. A sequence is refused ("an integer
+// was expected, not a sequence").
+void opABORT() { exit_program_quietly(to_integer(operand_value(code_pos + 1))); }
+
+// ---- output ------------------------------------------------------------------------------------
+
+// PUTS a, b: the bytes of b to file a.
+void opPUTS() {
+    const int32_t* ip = current_instruction();
+    put_to_file(operand(ip, 1), operand(ip, 2));
+    code_pos += 3;
+}
+
+// PRINT a, b: b's display on one line, no newline.
+void opPRINT() {
+    const int32_t* ip = current_instruction();
+    print_to_file(operand(ip, 1), operand(ip, 2), 0);
+    code_pos += 3;
+}
+
+// QPRINT 1, a: the ? statement, always to standard output, laid out for the
+// screen and followed by a newline. The first word is not read.
+void opQPRINT() {
+    print_to_file(1, operand_value(code_pos + 2), 1);
+    code_pos += 3;
+}
+
+// PRINTF a, b, c: format b applied to values c, written to file a.
+void opPRINTF() {
+    const int32_t* ip = current_instruction();
+    format_output(operand(ip, 1), operand(ip, 2), operand(ip, 3));
+    code_pos += 4;
+}
+
+// SPRINTF a, b, target: the text of format a applied to values b.
+void opSPRINTF() {
+    const int32_t* ip = current_instruction();
+    store_symbol(ip[3], format_to_sequence(operand(ip, 1), operand(ip, 2)));
+    code_pos += 4;
+}

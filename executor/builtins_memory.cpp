@@ -1,0 +1,181 @@
+// Raw memory: peek, peek4s, peek4u, poke, poke4, mem_copy, mem_set and call.
+//
+// Addresses are 64-bit: an integer, or a double truncated toward zero to 64
+// bits (runtime/memory_ops.h). The memory is the program's own choice, so the
+// loads and stores below are plain machine accesses without sanitizer checks:
+// an address outside mapped memory raises a machine exception (the platform's
+// report, or the library's once machine_func(66, ...) has been used) instead
+// of being second-guessed by our own code.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+
+#include "executor/handlers.h"
+#include "executor/state.h"
+#include "runtime/fatal.h"
+#include "runtime/host/region.h"
+#include "runtime/memory_ops.h"
+#include "runtime/work_buffer.h"
+
+namespace {
+
+using unaligned_word = uint32_t __attribute__((aligned(1)));
+
+#define TV_RAW_MEMORY [[gnu::noinline, gnu::no_sanitize("address", "undefined")]]
+
+TV_RAW_MEMORY void load_bytes(object* out, uintptr_t address, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i) out[i] = *reinterpret_cast<const volatile uint8_t*>(address + i);
+}
+
+TV_RAW_MEMORY void load_words(uint32_t* out, uintptr_t address, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i)
+        out[i] = *reinterpret_cast<const volatile unaligned_word*>(address + 4 * static_cast<uintptr_t>(i));
+}
+
+TV_RAW_MEMORY void store_byte(uintptr_t address, uint8_t value) {
+    *reinterpret_cast<volatile uint8_t*>(address) = value;
+}
+
+TV_RAW_MEMORY void store_word(uintptr_t address, uint32_t value) {
+    *reinterpret_cast<volatile unaligned_word*>(address) = value;
+}
+
+#undef TV_RAW_MEMORY
+
+enum class unit { byte, signed_word, unsigned_word };
+
+const char* address_name(unit u) { return u == unit::byte ? "peek" : "peek4s/peek4u"; }
+
+object unit_value(unit u, uint32_t raw) {
+    switch (u) {
+        case unit::byte: return static_cast<object>(raw);
+        case unit::signed_word: return make_int_or_double(static_cast<int32_t>(raw));
+        case unit::unsigned_word: break;
+    }
+    return unsigned_to_atom(raw);
+}
+
+object read_one(unit u, uintptr_t address) {
+    if (u == unit::byte) {
+        object b;
+        load_bytes(&b, address, 1);
+        return b;
+    }
+    uint32_t w;
+    load_words(&w, address, 1);
+    return unit_value(u, w);
+}
+
+// count units from address as a new sequence.
+object read_many(unit u, uintptr_t address, uint32_t count) {
+    // A count beyond any sequence's length gets the allocator's out-of-memory report.
+    sequence_block* s = alloc_sequence(count > static_cast<uint32_t>(INT32_MAX) ? INT32_MAX
+                                                                                : static_cast<int32_t>(count));
+    object* e = elements(s) + 1;
+    if (u == unit::byte) {
+        load_bytes(e, address, count);
+        return make_sequence_word(s);
+    }
+    // Words are loaded into the element slots, then converted in place: a
+    // converted value is never wider than the slot it replaces.
+    static_assert(sizeof(object) == sizeof(uint32_t));
+    auto* raw = reinterpret_cast<uint32_t*>(e);
+    load_words(raw, address, count);
+    for (uint32_t i = 0; i < count; ++i) e[i] = unit_value(u, raw[i]);
+    return make_sequence_word(s);
+}
+
+// PEEK, PEEK4S, PEEK4U a, target: a = address gives one unit, a = {address,
+// count} a sequence of count units.
+void peek(unit u) {
+    const int32_t* ip = current_instruction();
+    object a = symbol_values[ip[1]];
+    object result;
+    if (!is_sequence(a)) {
+        result = read_one(u, object_to_address(address_name(u), a));
+    } else {
+        const sequence_block* s = as_sequence(a);
+        if (s->length != 2) {
+            format_work_buffer("%s: the argument must be an address or {address, count}", address_name(u));
+            fatal_runtime_error(work_buffer);
+        }
+        uintptr_t address = object_to_address(address_name(u), elements(s)[1]);
+        uint32_t count = to_c_integer("peek", elements(s)[2]);
+        result = read_many(u, address, count);
+    }
+    store_symbol(ip[2], result);
+    code_pos += 3;
+}
+
+// POKE, POKE4 a, b: b an atom is one unit at address a, b a sequence its
+// elements in consecutive units. A unit takes the low 8 or 32 bits of its
+// value (a double truncated toward zero to 64 bits first).
+void poke(const char* name, bool words) {
+    const int32_t* ip = current_instruction();
+    uintptr_t address = object_to_address(name, symbol_values[ip[1]]);
+    object b = symbol_values[ip[2]];
+    const uintptr_t step = words ? 4 : 1;
+    auto put = [&](object x) {
+        uint32_t v = to_c_integer(name, x);  // a sequence inside the data is refused here
+        if (words) store_word(address, v);
+        else store_byte(address, static_cast<uint8_t>(v));
+        address += step;
+    };
+    if (!is_sequence(b)) {
+        put(b);
+    } else {
+        const sequence_block* s = as_sequence(b);
+        const object* e = elements(s);
+        for (int32_t i = 1; i <= s->length; ++i) put(e[i]);
+    }
+    code_pos += 3;
+}
+
+// Machine code that a program wrote into memory runs only once its pages may
+// be executed. A block of allocate() is made executable whole; any other
+// address gets its own page and the next one (so a short routine may cross a
+// page boundary). Pages that cannot be changed are left as they are: the call
+// then takes the machine-exception path.
+void make_runnable(uintptr_t address) {
+    const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t first = address & ~(page - 1);
+    uintptr_t end = address + page;
+    if (is_live_allocation(address)) end = address + host_heap_size(reinterpret_cast<void*>(address));
+    const uintptr_t last = (end + page - 1) & ~(page - 1);
+    constexpr int RUNNABLE = PROT_READ | PROT_WRITE | PROT_EXEC;
+    if (mprotect(reinterpret_cast<void*>(first), last - first, RUNNABLE) != 0)
+        mprotect(reinterpret_cast<void*>(first), page, RUNNABLE);
+}
+
+}  // namespace
+
+void opPEEK() { peek(unit::byte); }
+void opPEEK4S() { peek(unit::signed_word); }
+void opPEEK4U() { peek(unit::unsigned_word); }
+
+void opPOKE() { poke("poke", false); }
+void opPOKE4() { poke("poke4", true); }
+
+// MEM_COPY destination, source, count (correct for overlapping ranges).
+void opMEM_COPY() {
+    const int32_t* ip = current_instruction();
+    copy_memory(symbol_values[ip[1]], symbol_values[ip[2]], symbol_values[ip[3]]);
+    code_pos += 4;
+}
+
+// MEM_SET destination, byte value, count.
+void opMEM_SET() {
+    const int32_t* ip = current_instruction();
+    fill_memory(symbol_values[ip[1]], symbol_values[ip[2]], symbol_values[ip[3]]);
+    code_pos += 4;
+}
+
+// CALL a: runs the machine code at address a without arguments. The code may
+// call back into the interpreter, so code_pos is past the instruction first.
+void opCALL() {
+    uintptr_t address = object_to_address("call", operand_value(code_pos + 1));
+    code_pos += 2;
+    make_runnable(address);
+    reinterpret_cast<void (*)()>(address)();
+}

@@ -1,0 +1,175 @@
+// The element-path handlers: building a path (LHS_SUBS1, LHS_SUBS1_COPY,
+// LHS_SUBS), reading through it (PLENGTH, PASSIGN_OP_SUBS, PASSIGN_OP_SLICE) and
+// storing through it (PASSIGN_SUBS, PASSIGN_SLICE).
+#include "executor/element_path.h"
+
+#include "executor/handlers.h"
+#include "executor/run_errors.h"
+#include "executor/state.h"
+#include "executor/subscripts.h"
+#include "runtime/sequence_ops.h"
+
+element_path open_element_path(object path) {
+    // The front end makes every path before it uses one; anything else here is
+    // a fault of the interpreter, not of the program.
+    if (!is_sequence(path) || sequence_length(path) < 1) RTInternal("element path expected");
+    const object* e = elements(as_sequence(path));
+    object var = e[1];
+    if (!is_integer(var) || var < 1 || var > symbol_value_count) RTInternal("element path expected");
+    return {var, e + 2, sequence_length(path) - 1};
+}
+
+namespace {
+
+// Room of a new path: the variable, its subscript and two more levels before
+// the first append has to grow the block.
+constexpr int32_t NEW_PATH_ROOM = 4;
+
+// *target := {head, index}; index is already counted for the path. The path
+// temporary's previous path, held by it alone, is reused, so running the same
+// nested store again allocates nothing.
+void make_path(object* target, object head, object index) {
+    object old = *target;
+    if (is_sequence(old)) {
+        sequence_block* b = as_sequence(old);
+        int32_t room = b->length + b->spare;
+        if (b->ref_count == 1 && room >= 2) {
+            object* e = elements(b);
+            for (int32_t i = 1; i <= b->length; ++i) drop_reference(e[i]);
+            e[1] = head;
+            e[2] = index;
+            e[3] = NIL_WORD;
+            b->length = 2;
+            b->spare = room - 2;
+            return;
+        }
+    }
+    sequence_block* b = alloc_sequence(NEW_PATH_ROOM);
+    object* e = elements(b);
+    e[1] = head;
+    e[2] = index;
+    e[3] = NIL_WORD;
+    b->length = 2;
+    b->spare = NEW_PATH_ROOM - 2;
+    store_counted(target, make_sequence_word(b));
+}
+
+// The element index of a subscript that has passed its tests.
+inline int32_t checked_element(object index) {
+    return is_integer(index) ? index : double_to_int32(double_value(index));
+}
+
+// Tests every level of the path as an assignment target, from the variable
+// down, and returns the designated element (not counted).
+object check_path_target(object root, const element_path& p) {
+    object current = root;
+    for (int32_t k = 0; k < p.count; ++k) {
+        int32_t element = lhs_check_subs(current, p.subs[k]);  // tests before the block is read
+        current = elements(as_sequence(current))[element];
+    }
+    return current;
+}
+
+// Makes every sequence along a checked path its holder's own, from the
+// variable's slot down, and returns the slot of the designated element.
+object* own_path(object* slot, const element_path& p) {
+    for (int32_t k = 0; k < p.count; ++k) {
+        int32_t element = checked_element(p.subs[k]);
+        slot = &elements(own_sequence(slot))[element];
+    }
+    return slot;
+}
+
+}  // namespace
+
+// LHS_SUBS1: variable, index, path temporary, copy temporary (not read).
+void opLHS_SUBS1() {
+    symbol_t var = code_word(code_pos + 1);
+    object index = operand_value(code_pos + 2);
+    add_reference(index);
+    make_path(&operand_value(code_pos + 3), var, index);
+    code_pos += 5;
+}
+
+// LHS_SUBS1_COPY: variable, index, path temporary, copy temporary. The copy
+// temporary shares the variable's value; the statement changes the copy (which
+// copy-on-write then separates) and the front end assigns it back afterwards.
+void opLHS_SUBS1_COPY() {
+    symbol_t var = code_word(code_pos + 1);
+    object index = operand_value(code_pos + 2);
+    symbol_t copy = code_word(code_pos + 4);
+    add_reference(index);  // before the copy temporary changes: it may have held the index
+    assign_symbol(copy, symbol_values[var]);
+    make_path(&operand_value(code_pos + 3), copy, index);
+    code_pos += 5;
+}
+
+// LHS_SUBS: path, index, target (the path's own temporary), 0.
+void opLHS_SUBS() {
+    object path = operand_value(code_pos + 1);
+    object index = operand_value(code_pos + 2);
+    add_reference(index);
+    append_object(&operand_value(code_pos + 3), path, index);
+    code_pos += 5;
+}
+
+// PLENGTH: path, target: the length of the designated element.
+void opPLENGTH() {
+    element_path p = open_element_path(operand_value(code_pos + 1));
+    object e = var_subs(symbol_values[p.var], p.subs, p.count);
+    if (!length_fast(e, &operand_value(code_pos + 2))) RTFatal(LENGTH_OF_ATOM);
+    code_pos += 3;
+}
+
+// PASSIGN_SUBS: path, index, value: (the designated element)[index] := value.
+void opPASSIGN_SUBS() {
+    element_path p = open_element_path(operand_value(code_pos + 1));
+    object index = operand_value(code_pos + 2);
+    object value = operand_value(code_pos + 3);
+    if (is_sequence(index)) RTFatal(SUBSCRIPT_NOT_ATOM_ASSIGNING);
+    object* root = &symbol_values[p.var];
+    int32_t element = lhs_check_subs(check_path_target(*root, p), index);
+    add_reference(value);  // before the copy-on-write tests along the path
+    object* slot = own_path(root, p);
+    sequence_block* designated = own_sequence(slot);
+    store_counted(&elements(designated)[element], value);
+    code_pos += 4;
+}
+
+// PASSIGN_SLICE: path, lower, upper, value: (the designated element)[lower..upper] := value.
+void opPASSIGN_SLICE() {
+    element_path p = open_element_path(operand_value(code_pos + 1));
+    object lower = operand_value(code_pos + 2);
+    object upper = operand_value(code_pos + 3);
+    object value = operand_value(code_pos + 4);
+    object* root = &symbol_values[p.var];
+    slice_bounds b = check_slice(check_path_target(*root, p), lower, upper, &value);
+    // Held across the store: the value may be the variable or one of the
+    // sequences on the path, which must then be copied, not changed.
+    add_reference(value);
+    slice_store_place = own_path(root, p);
+    store_into_slice(b.lower, b.upper, value);
+    drop_reference(value);
+    code_pos += 5;
+}
+
+// PASSIGN_OP_SUBS: path, index, target (the fetch of x[i]...[k] op= v).
+void opPASSIGN_OP_SUBS() {
+    element_path p = open_element_path(operand_value(code_pos + 1));
+    object index = operand_value(code_pos + 2);
+    if (is_sequence(index)) RTFatal(SUBSCRIPT_NOT_ATOM_READING);
+    object designated = var_subs(symbol_values[p.var], p.subs, p.count);
+    object e = var_subs(designated, &index, 1);
+    add_reference(e);
+    store_counted(&operand_value(code_pos + 3), e);
+    code_pos += 4;
+}
+
+// PASSIGN_OP_SLICE: path, lower, upper, target (the fetch of x[i]...[a..b] op= v).
+void opPASSIGN_OP_SLICE() {
+    element_path p = open_element_path(operand_value(code_pos + 1));
+    object lower = operand_value(code_pos + 2);
+    object upper = operand_value(code_pos + 3);
+    var_slice(&operand_value(code_pos + 4), symbol_values[p.var], p.subs, p.count, lower, upper);
+    code_pos += 5;
+}

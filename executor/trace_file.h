@@ -1,0 +1,38 @@
+// The execution trace file "ctrace.out": while trace(n) is on, every source
+// line compiled with the trace option records one 79-byte line as it starts to
+// run. The file is a ring of the 500 most recent lines; the newest is followed
+// by a blank record and the end marker "=== THE END ===", so after a crash or a
+// hang it shows what ran last.
+//
+// The file's stream is the executor's own: it is not in the program's file
+// table, so the program can neither close it nor have its slot reused.
+#pragma once
+
+#include <cstdint>
+
+// The value last given to trace() (truncated toward zero); non-zero records
+// traced lines. The TRACE handler sets it.
+extern int32_t trace_mode;
+// Entries written since the ring last wrapped to the start of the file.
+extern int32_t ctrace_entries;
+
+constexpr int32_t TRACE_RECORD_BYTES = 79;   // 77 characters, then CR LF
+constexpr int32_t TRACE_TEXT_WIDTH = 77;
+constexpr int32_t TRACE_RING_ENTRIES = 500;
+inline constexpr const char* TRACE_FILE_NAME = "ctrace.out";
+inline constexpr const char* TRACE_END_MARKER = "=== THE END ===";
+
+// Records global source line `line` in the trace file (opened on first use;
+// "Couldn't open ctrace.out" when it cannot be created).
+void write_trace_entry(int32_t line);
+
+// STARTLINE's work for global source line `line`: nothing at all unless
+// tracing is on. The dispatch loop may run this inline and then step over the
+// instruction's two words itself.
+inline void trace_line_start(int32_t line) {
+    if (trace_mode != 0) [[unlikely]]
+        write_trace_entry(line);
+}
+
+// Closes the file and returns to the start values (tracing off, no file): for tests.
+void reset_trace_file();

@@ -1,0 +1,21 @@
+// c_proc and c_func: the call of a routine that define_c_proc/define_c_func
+// defined, made by the native-call layer. The executor's C_PROC and C_FUNC
+// handlers call through this pointer in both builds (qv's machine-code
+// routines take the same path).
+//
+// Until the native-call layer is built, no routine can be defined
+// (define_c_proc/func give -1), and the pointer's first value makes the
+// layer's first check: every routine number is out of range, so the call ends
+// in the fatal "c_proc/c_func: bad routine number (%d)". The layer replaces the
+// pointer with its own routine when it starts.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/object.h"
+
+// is_function: 0 for c_proc (the result is 0 and not kept), 1 for c_func.
+// Borrows routine_number and arguments; the result carries one count for the
+// caller. May re-enter the executor through a call-back.
+using native_call_routine = object (*)(int32_t is_function, object routine_number, object arguments);
+extern native_call_routine call_native_routine;

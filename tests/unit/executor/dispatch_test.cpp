@@ -1,0 +1,178 @@
+// InitBackEnd's value table and handler bindings, the dispatch loop's ends,
+// and the state an out-of-line handler and a nested loop see.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "executor/handlers.h"
+#include "tests/unit/executor/exec_fixture.h"
+
+namespace {
+
+using DispatchTest = ExecTest;
+
+TEST_F(DispatchTest, EveryOpcodeIsBoundToTheHandlerOfItsAliasedName) {
+    run({RETURNT});
+    std::set<int32_t> distinct;
+    for (int32_t k = 1; k <= OPCODE_COUNT; ++k) {
+        int32_t id = op_handler_ids[k];
+        ASSERT_GE(id, 0) << opcode_names[k];
+        EXPECT_EQ(compiled_routine_table[id].name, std::string("op") + opcode_names[opcode_handler[k]]);
+        distinct.insert(id);
+    }
+    EXPECT_EQ(distinct.size(), 139u);
+    struct alias {
+        Opcode op;
+        const char* handler;
+    };
+    for (alias a : {alias{CALL_FUNC, "opCALL_PROC"}, alias{NOP1, "opNOP2"},
+                    alias{ENDFOR_UP, "opENDFOR_GENERAL"}, alias{LESS_IFW_I, "opLESS_IFW"},
+                    alias{PRIVATE_INIT_CHECK, "opGLOBAL_INIT_CHECK"}, alias{SC2_AND, "opSC2_OR"},
+                    alias{ENDFOR_INT_UP1, "opENDFOR_INT_UP1"}})
+        EXPECT_STREQ(compiled_routine_table[op_handler_ids[a.op]].name, a.handler);
+}
+
+TEST_F(DispatchTest, ValuesStartAsTheEntriesStartValuesWithTheirOwnReference) {
+    symbol_t s = var("s", make_sequence({1, 2}));
+    symbol_t u = var("u");
+    symbol_t five = integer(5);
+    run({RETURNT});
+    EXPECT_EQ(value(s), entry_of(s).start_value);
+    EXPECT_EQ(ref_count_of(value(s)), 2);  // the entry's and the value table's
+    EXPECT_EQ(value(u), UNASSIGNED);
+    EXPECT_INTEGER(value(five), 5);
+}
+
+TEST_F(DispatchTest, AMissingHandlerStopsStartUpWithItsName) {
+    // The interpreter's rows without opGREATER, the first opcode (6) to miss it.
+    static std::vector<compiled_routine_row> rows;
+    rows.clear();
+    for (int32_t i = 0; interpreter_routines[i].seq != END_ROW_SEQ; ++i)
+        if (std::string(interpreter_routines[i].name) != "opGREATER") rows.push_back(interpreter_routines[i]);
+    rows.push_back(END_ROUTINE_ROW);
+    set_compiled_routine_tables(rows.data(), interpreter_namespaces);
+    entry_of(toplevel_routine).il_code = {RETURNT};
+    EXPECT_EXIT((prepare_fatal_path(), InitBackEnd(0)), ::testing::ExitedWithCode(1),
+                "no routine id for opGREATER");
+}
+
+TEST_F(DispatchTest, TopLevelCodeOfOneReturntEndsPastItsEnd) {
+    run({RETURNT});
+    EXPECT_EQ(code_pos, 2);
+    EXPECT_EQ(dispatching, 1);
+    ASSERT_EQ(frame_stack.size(), 1u);
+    EXPECT_EQ(frame_stack[0], toplevel_routine);
+    EXPECT_EQ(current_routine, toplevel_routine);
+}
+
+TEST_F(DispatchTest, AReturntBeforeTheLastWordOnlyStepsOverItself) {
+    symbol_t x = var("x");
+    symbol_t one = integer(1);
+    run({RETURNT, ASSIGN, one, x, RETURNT});
+    EXPECT_INTEGER(value(x), 1);
+    EXPECT_EQ(code_pos, 6);
+}
+
+TEST_F(DispatchTest, AWordThatIsNoOpcodeIsAnInternalError) {
+    EXPECT_EXIT((prepare_fatal_path(), run({999})), ::testing::ExitedWithCode(1),
+                "no handler for IL word 999");
+}
+
+// ---- out-of-line handlers --------------------------------------------------------------
+// A registry whose opNOP2 is a probe: it records the state it is called with
+// and then does what opNOP2 does (steps over its two words), after running
+// `during` (a nested loop, for the call-back test).
+struct probe_record {
+    int32_t code_pos;
+    const int32_t* code;
+    symbol_t routine;
+    size_t frames;
+};
+std::vector<probe_record> probes;
+void (*during_probe)() = nullptr;
+
+void probe_handler() {
+    probes.push_back({code_pos, active_code, running_routine(), frame_stack.size()});
+    if (during_probe) during_probe();
+    code_pos += 2;
+}
+
+class ProbeTest : public ExecTest {
+protected:
+    void SetUp() override {
+        ExecTest::SetUp();
+        probes.clear();
+        during_probe = nullptr;
+        rows.clear();
+        for (int32_t i = 0; interpreter_routines[i].seq != END_ROW_SEQ; ++i) {
+            compiled_routine_row row = interpreter_routines[i];
+            if (std::string(row.name) == "opNOP2") row.code = routine_code(probe_handler);
+            rows.push_back(row);
+        }
+        rows.push_back(END_ROUTINE_ROW);
+        set_compiled_routine_tables(rows.data(), interpreter_namespaces);
+    }
+    std::vector<compiled_routine_row> rows;
+};
+
+TEST_F(ProbeTest, AnOutOfLineHandlerSeesTheExactPositionCodeAndFrames) {
+    symbol_t x = var("x"), y = var("y");
+    symbol_t one = integer(1);
+    symbol_t r = begin_routine("r", TK_PROC_NAME, 0);
+    end_routine(r, {NOP2, 0, ASSIGN, one, x, RETURNP, r});
+    run({ASSIGN, one, y, PROC, r, NOP2, 0, RETURNT});
+
+    ASSERT_EQ(probes.size(), 2u);
+    EXPECT_EQ(probes[0].code_pos, 1);
+    EXPECT_EQ(probes[0].code, entry_of(r).il_code.data());
+    EXPECT_EQ(probes[0].routine, r);
+    EXPECT_EQ(probes[0].frames, 4u);  // {toplevel} + base, return position, r
+    EXPECT_EQ(probes[1].code_pos, 6);
+    EXPECT_EQ(probes[1].code, entry_of(toplevel_routine).il_code.data());
+    EXPECT_EQ(probes[1].routine, toplevel_routine);
+    EXPECT_INTEGER(value(x), 1);
+}
+
+// What a call-back does: a call-back frame, the five-word stub in a nested
+// loop, and everything put back afterwards.
+symbol_t stub_result = 3;
+void run_call_back_stub() {
+    frame_stack.push_back(static_cast<object>(frame_stack.size()));
+    frame_stack.push_back(code_pos);
+    frame_stack.push_back(4);
+    set_active_code(4);
+    code_pos = 1;
+    do_exec();
+    code_pos = frame_stack[frame_stack.size() - 2];
+    frame_stack.resize(frame_stack.size() - 3);
+    set_active_code(frame_stack.back());
+    EXPECT_EQ(dispatching, 1);
+}
+
+TEST_F(ProbeTest, ANestedLoopReturnsIntoTheHandlerWithTheStateAsBefore) {
+    // The stub calls f(5) through routine id 0; f returns its argument + 1
+    // into the stub's target, symbol 3.
+    symbol_t y = var("y");
+    symbol_t one = integer(1);
+    symbol_t f = begin_routine("f", TK_FUNC_NAME, 1);
+    symbol_t sum = temp();
+    end_routine(f, {PLUS, locals[0], one, sum, RETURNF, f, sum});
+    symbol_t r = begin_routine("r", TK_PROC_NAME, 0);
+    end_routine(r, {NOP2, 0, ASSIGN, stub_result, y, RETURNP, r});
+    entry_of(4).il_code = {CALL_FUNC, 1, 2, 3, CALL_BACK_RETURN};
+    set_start_value(2, make_sequence({5}));
+    routine_id_symbols = {f};
+    during_probe = run_call_back_stub;
+
+    run({PROC, r, RETURNT});
+    EXPECT_INTEGER(value(stub_result), 6);
+    EXPECT_INTEGER(value(y), 6);  // r went on after the handler
+    ASSERT_EQ(probes.size(), 1u);
+    EXPECT_EQ(frame_stack.size(), 1u);
+    EXPECT_EQ(entry_of(f).active_calls, 0);
+    EXPECT_EQ(code_pos, 4);
+}
+
+}  // namespace
