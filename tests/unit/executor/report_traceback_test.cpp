@@ -38,6 +38,8 @@ protected:
         fs::current_path(dir);
         source_file_names = {"prog.qvw", "inc\\lib.e"};
         source_lines.push_back({{0, 1, 1, 0}, 11});  // lines 1..12 of prog.qvw
+        // The call-back stub start-up gives the pseudo routine.
+        entry_of(4).il_code = {CALL_FUNC, 1, 2, 3, CALL_BACK_RETURN};
     }
     void TearDown() override {
         reset_run_errors();

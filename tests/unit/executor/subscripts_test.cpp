@@ -107,7 +107,7 @@ protected:
         active_code_length = static_cast<int32_t>(code.size());
         code_pos = 1;
         handler();
-        EXPECT_EQ(code_pos, 1 + static_cast<int32_t>(words.size()));
+        EXPECT_EQ(code_pos, 2 + static_cast<int32_t>(words.size()));
     }
 };
 
