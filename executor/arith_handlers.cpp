@@ -25,10 +25,6 @@ object unary_general(const int32_t* ip, int32_t op, object a) {
     return apply_unary_operation(op, a);
 }
 
-void check_divisor(const int32_t* ip, object b, const char* message) {
-    if (is_double(b) && compare_objects(b, 0) == 0) RTFatalAt(ip, message);
-}
-
 void fail_type_check(const int32_t* ip, int32_t variable_position) {
     code_pos = position_of(ip);
     RTFatalType(code_pos + variable_position);

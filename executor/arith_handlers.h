@@ -26,13 +26,17 @@
 // ---- slow paths (executor/arith_handlers.cpp) -------------------------------------------
 object binary_general(const int32_t* ip, int32_t op, object a, object b);
 object unary_general(const int32_t* ip, int32_t op, object a);
-// The zero checks of DIVIDE, FLOOR_DIV and REMAINDER for a divisor that is not
-// an integer: 0.0 and -0.0 are zero; a sequence is never zero here.
-void check_divisor(const int32_t* ip, object b, const char* message);
 [[noreturn]] void fail_type_check(const int32_t* ip, int32_t variable_position);
 
 constexpr const char* DIVIDE_BY_ZERO_MESSAGE = "attempt to divide by 0";
 constexpr const char* REMAINDER_BY_ZERO_MESSAGE = "Can't get remainder of a number divided by 0";
+
+// The zero checks of DIVIDE, FLOOR_DIV and REMAINDER for a divisor that is not
+// an integer: a double equal to 0 by compare_objects (0.0 and -0.0; a NaN is
+// not) is zero; a sequence is never zero here.
+inline void check_divisor(const int32_t* ip, object b, const char* message) {
+    if (is_double(b) && double_value(b) == 0.0) RTFatalAt(ip, message);
+}
 
 // ---- storing results -------------------------------------------------------------------
 // Stores a double result. A double cell that only the slot holds is reused in
@@ -43,8 +47,7 @@ inline void store_double(object* slot, double d) {
         as_double(old)->value = d;
         return;
     }
-    *slot = fresh_double(d);
-    drop_reference(old);
+    store_value(slot, fresh_double(d));
 }
 
 inline bool both_atoms(object a, object b) { return is_atom(a) && is_atom(b); }
@@ -82,27 +85,27 @@ template <int32_t op>
 inline void store_double_operation(object* slot, double x, double y) {
     if constexpr (op == PLUS) store_double(slot, x + y);
     if constexpr (op == MINUS) store_double(slot, x - y);
-    if constexpr (op == LESS) store_counted(slot, x < y);
-    if constexpr (op == GREATER) store_counted(slot, x > y);
-    if constexpr (op == EQUALS) store_counted(slot, x == y);
-    if constexpr (op == NOTEQ) store_counted(slot, x != y);
-    if constexpr (op == LESSEQ) store_counted(slot, x <= y);
-    if constexpr (op == GREATEREQ) store_counted(slot, x >= y);
+    if constexpr (op == LESS) store_value(slot, x < y);
+    if constexpr (op == GREATER) store_value(slot, x > y);
+    if constexpr (op == EQUALS) store_value(slot, x == y);
+    if constexpr (op == NOTEQ) store_value(slot, x != y);
+    if constexpr (op == LESSEQ) store_value(slot, x <= y);
+    if constexpr (op == GREATEREQ) store_value(slot, x >= y);
 }
 
 // PLUS, PLUS_I, MINUS, MINUS_I, the six comparisons, AND, OR, XOR, AND_BITS,
 // OR_BITS, XOR_BITS: a, b, target. PLUS_I and MINUS_I take the PLUS and MINUS
 // rows of the table.
 template <int32_t op>
-inline const int32_t* run_binary(const int32_t* ip, object* v) {
+TV_HANDLER_BODY const int32_t* run_binary(const int32_t* ip, object* v) {
     object a = v[ip[1]], b = v[ip[2]];
     object* target = &v[ip[3]];
     if (is_integer(a) && is_integer(b)) {
-        store_counted(target, integer_operation<op>(a, b));
+        store_value(target, integer_operation<op>(a, b));
     } else if (has_double_path<op> && both_atoms(a, b)) {
         store_double_operation<op>(target, atom_value(a), atom_value(b));
     } else {
-        store_counted(target, binary_general(ip, op, a, b));
+        store_value(target, binary_general(ip, op, a, b));
     }
     return ip + 4;
 }
@@ -110,25 +113,25 @@ inline const int32_t* run_binary(const int32_t* ip, object* v) {
 // MULTIPLY: the integer product when a lies within 16 signed bits and b
 // within +-16383 (it cannot leave the integer range then); every other pair
 // of integers gives the product as a double, also when it would fit.
-inline const int32_t* run_MULTIPLY(const int32_t* ip, object* v) {
+TV_HANDLER_BODY const int32_t* run_MULTIPLY(const int32_t* ip, object* v) {
     object a = v[ip[1]], b = v[ip[2]];
     object* target = &v[ip[3]];
     if (is_integer(a) && is_integer(b)) {
         if (a >= -32768 && a <= 32767 && b >= -16383 && b <= 16383)
-            store_counted(target, a * b);
+            store_value(target, a * b);
         else
             store_double(target, static_cast<double>(a) * static_cast<double>(b));
     } else if (both_atoms(a, b)) {
         store_double(target, atom_value(a) * atom_value(b));
     } else {
-        store_counted(target, binary_general(ip, MULTIPLY, a, b));
+        store_value(target, binary_general(ip, MULTIPLY, a, b));
     }
     return ip + 4;
 }
 
 // DIVIDE: the divisor's zero check comes first; an exact integer quotient is
 // an integer (-1073741824 / -1 the double 1073741824), any other the double.
-inline const int32_t* run_DIVIDE(const int32_t* ip, object* v) {
+TV_HANDLER_BODY const int32_t* run_DIVIDE(const int32_t* ip, object* v) {
     object b = v[ip[2]];
     if (b == 0) RTFatalAt(ip, DIVIDE_BY_ZERO_MESSAGE);
     if (!is_integer(b)) check_divisor(ip, b, DIVIDE_BY_ZERO_MESSAGE);
@@ -136,20 +139,20 @@ inline const int32_t* run_DIVIDE(const int32_t* ip, object* v) {
     object* target = &v[ip[3]];
     if (is_integer(a) && is_integer(b)) {
         if (a % b == 0)
-            store_counted(target, make_int_or_double(a / b));
+            store_value(target, make_int_or_double(a / b));
         else
             store_double(target, static_cast<double>(a) / static_cast<double>(b));
     } else if (both_atoms(a, b)) {
         store_double(target, atom_value(a) / atom_value(b));
     } else {
-        store_counted(target, binary_general(ip, DIVIDE, a, b));
+        store_value(target, binary_general(ip, DIVIDE, a, b));
     }
     return ip + 4;
 }
 
 // FLOOR_DIV: floor(a / b). Non-integer operands take the DIVIDE row and then
 // FLOOR, the table having no row of its own for it.
-inline const int32_t* run_FLOOR_DIV(const int32_t* ip, object* v) {
+TV_HANDLER_BODY const int32_t* run_FLOOR_DIV(const int32_t* ip, object* v) {
     object b = v[ip[2]];
     if (b == 0) RTFatalAt(ip, DIVIDE_BY_ZERO_MESSAGE);
     if (!is_integer(b)) check_divisor(ip, b, DIVIDE_BY_ZERO_MESSAGE);
@@ -157,34 +160,34 @@ inline const int32_t* run_FLOOR_DIV(const int32_t* ip, object* v) {
     object* target = &v[ip[3]];
     if (is_integer(a) && is_integer(b)) {
         if (a >= 0 && b >= 1) {
-            store_counted(target, a / b);
+            store_value(target, a / b);
         } else {
             double f = __builtin_floor(static_cast<double>(a) / static_cast<double>(b));
             // The one quotient that may leave the integer range has a = -1073741824.
             if (a == MIN_INTEGER_WORD)
                 store_double(target, f);
             else
-                store_counted(target, double_to_int32(f));
+                store_value(target, double_to_int32(f));
         }
     } else {
-        store_counted(target, binary_general(ip, FLOOR_DIV, a, b));
+        store_value(target, binary_general(ip, FLOOR_DIV, a, b));
     }
     return ip + 4;
 }
 
 // REMAINDER: the remainder of the truncating division, with the sign of a.
-inline const int32_t* run_REMAINDER(const int32_t* ip, object* v) {
+TV_HANDLER_BODY const int32_t* run_REMAINDER(const int32_t* ip, object* v) {
     object b = v[ip[2]];
     if (b == 0) RTFatalAt(ip, REMAINDER_BY_ZERO_MESSAGE);
     if (!is_integer(b)) check_divisor(ip, b, REMAINDER_BY_ZERO_MESSAGE);
     object a = v[ip[1]];
     object r = is_integer(a) && is_integer(b) ? a % b : binary_general(ip, REMAINDER, a, b);
-    store_counted(&v[ip[3]], r);
+    store_value(&v[ip[3]], r);
     return ip + 4;
 }
 
 // POWER: two integers go to the POWER row's integer routine directly.
-inline const int32_t* run_POWER(const int32_t* ip, object* v) {
+TV_HANDLER_BODY const int32_t* run_POWER(const int32_t* ip, object* v) {
     object a = v[ip[1]], b = v[ip[2]];
     object r;
     if (is_integer(a) && is_integer(b)) {
@@ -193,35 +196,35 @@ inline const int32_t* run_POWER(const int32_t* ip, object* v) {
     } else {
         r = binary_general(ip, POWER, a, b);
     }
-    store_counted(&v[ip[3]], r);
+    store_value(&v[ip[3]], r);
     return ip + 4;
 }
 
 // ---- one operand ----------------------------------------------------------------------------
 // UMINUS: a, target; -(-1073741824) is the double 1073741824.
-inline const int32_t* run_UMINUS(const int32_t* ip, object* v) {
+TV_HANDLER_BODY const int32_t* run_UMINUS(const int32_t* ip, object* v) {
     object a = v[ip[1]];
     object* target = &v[ip[2]];
     if (is_integer(a))
-        store_counted(target, make_int_or_double(-static_cast<int64_t>(a)));
+        store_value(target, make_int_or_double(-static_cast<int64_t>(a)));
     else if (is_double(a))
         store_double(target, -double_value(a));
     else
-        store_counted(target, unary_general(ip, UMINUS, a));
+        store_value(target, unary_general(ip, UMINUS, a));
     return ip + 3;
 }
 
 // NOT: a, target.
-inline const int32_t* run_NOT(const int32_t* ip, object* v) {
+TV_HANDLER_BODY const int32_t* run_NOT(const int32_t* ip, object* v) {
     object a = v[ip[1]];
-    store_counted(&v[ip[2]], is_integer(a) ? object{a == 0} : unary_general(ip, NOT, a));
+    store_value(&v[ip[2]], is_integer(a) ? object{a == 0} : unary_general(ip, NOT, a));
     return ip + 3;
 }
 
 // SQRT, SIN, COS, TAN, ARCTAN, LOG, FLOOR, NOT_BITS, RAND: an integer goes to
 // the row's integer routine, anything else to the table.
 template <int32_t op>
-inline const int32_t* run_unary_row(const int32_t* ip, object* v) {
+TV_HANDLER_BODY const int32_t* run_unary_row(const int32_t* ip, object* v) {
     object a = v[ip[1]];
     object r;
     if (is_integer(a)) {
@@ -230,27 +233,27 @@ inline const int32_t* run_unary_row(const int32_t* ip, object* v) {
     } else {
         r = unary_general(ip, op, a);
     }
-    store_counted(&v[ip[2]], r);
+    store_value(&v[ip[2]], r);
     return ip + 3;
 }
 
 // DIV2: a, 0, target. An odd integer gives the double of the half.
-inline const int32_t* run_DIV2(const int32_t* ip, object* v) {
+TV_HANDLER_BODY const int32_t* run_DIV2(const int32_t* ip, object* v) {
     object a = v[ip[1]];
     object* target = &v[ip[3]];
     if (!is_integer(a))
-        store_counted(target, binary_general(ip, DIVIDE, a, 2));
+        store_value(target, binary_general(ip, DIVIDE, a, 2));
     else if (a & 1)
         store_double(target, static_cast<double>(a >> 1) + 0.5);
     else
-        store_counted(target, a >> 1);
+        store_value(target, a >> 1);
     return ip + 4;
 }
 
 // FLOOR_DIV2: a, 0, target.
-inline const int32_t* run_FLOOR_DIV2(const int32_t* ip, object* v) {
+TV_HANDLER_BODY const int32_t* run_FLOOR_DIV2(const int32_t* ip, object* v) {
     object a = v[ip[1]];
-    store_counted(&v[ip[3]], is_integer(a) ? a >> 1 : binary_general(ip, FLOOR_DIV, a, 2));
+    store_value(&v[ip[3]], is_integer(a) ? a >> 1 : binary_general(ip, FLOOR_DIV, a, 2));
     return ip + 4;
 }
 
@@ -262,34 +265,34 @@ inline bool is_integer_value(object x) {
 }
 
 // IS_AN_INTEGER, IS_AN_ATOM, IS_A_SEQUENCE: a, target.
-inline const int32_t* run_IS_AN_INTEGER(const int32_t* ip, object* v) {
-    store_counted(&v[ip[2]], is_integer_value(v[ip[1]]));
+TV_HANDLER_BODY const int32_t* run_IS_AN_INTEGER(const int32_t* ip, object* v) {
+    store_value(&v[ip[2]], is_integer_value(v[ip[1]]));
     return ip + 3;
 }
-inline const int32_t* run_IS_AN_ATOM(const int32_t* ip, object* v) {
-    store_counted(&v[ip[2]], is_atom(v[ip[1]]));
+TV_HANDLER_BODY const int32_t* run_IS_AN_ATOM(const int32_t* ip, object* v) {
+    store_value(&v[ip[2]], is_atom(v[ip[1]]));
     return ip + 3;
 }
-inline const int32_t* run_IS_A_SEQUENCE(const int32_t* ip, object* v) {
-    store_counted(&v[ip[2]], is_sequence(v[ip[1]]));
+TV_HANDLER_BODY const int32_t* run_IS_A_SEQUENCE(const int32_t* ip, object* v) {
+    store_value(&v[ip[2]], is_sequence(v[ip[1]]));
     return ip + 3;
 }
 // IS_AN_OBJECT: a (not read), target.
-inline const int32_t* run_IS_AN_OBJECT(const int32_t* ip, object* v) {
-    store_counted(&v[ip[2]], 1);
+TV_HANDLER_BODY const int32_t* run_IS_AN_OBJECT(const int32_t* ip, object* v) {
+    store_value(&v[ip[2]], 1);
     return ip + 3;
 }
 
 // INTEGER_CHECK, ATOM_CHECK, SEQUENCE_CHECK: variable.
-inline const int32_t* run_INTEGER_CHECK(const int32_t* ip, object* v) {
+TV_HANDLER_BODY const int32_t* run_INTEGER_CHECK(const int32_t* ip, object* v) {
     if (!is_integer_value(v[ip[1]])) fail_type_check(ip, 1);
     return ip + 2;
 }
-inline const int32_t* run_ATOM_CHECK(const int32_t* ip, object* v) {
+TV_HANDLER_BODY const int32_t* run_ATOM_CHECK(const int32_t* ip, object* v) {
     if (!is_atom(v[ip[1]])) fail_type_check(ip, 1);
     return ip + 2;
 }
-inline const int32_t* run_SEQUENCE_CHECK(const int32_t* ip, object* v) {
+TV_HANDLER_BODY const int32_t* run_SEQUENCE_CHECK(const int32_t* ip, object* v) {
     if (!is_sequence(v[ip[1]])) fail_type_check(ip, 1);
     return ip + 2;
 }
@@ -297,7 +300,7 @@ inline const int32_t* run_SEQUENCE_CHECK(const int32_t* ip, object* v) {
 // TYPE_CHECK follows "PROC type-routine variable result": the result (the
 // word just before) must be a true atom; else the variable (two words before)
 // failed its type. A sequence result fails too: it is no true value.
-inline const int32_t* run_TYPE_CHECK(const int32_t* ip, object* v) {
+TV_HANDLER_BODY const int32_t* run_TYPE_CHECK(const int32_t* ip, object* v) {
     object r = v[ip[-1]];
     bool passes = is_integer(r) ? r != 0 : is_double(r) && double_value(r) != 0.0;
     if (!passes) fail_type_check(ip, -2);

@@ -133,10 +133,10 @@ void poke(const char* name, bool words) {
 }
 
 // Machine code that a program wrote into memory runs only once its pages may
-// be executed. A block of allocate() is made executable whole; any other
-// address gets its own page and the next one (so a short routine may cross a
-// page boundary). Pages that cannot be changed are left as they are: the call
-// then takes the machine-exception path.
+// be executed. A block of allocate() is made executable whole; from any other
+// address, the pages that hold the next page-size bytes (so a short routine
+// may cross a page boundary). Pages that cannot be changed are left as they
+// are: the call then takes the machine-exception path.
 void make_runnable(uintptr_t address) {
     const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
     const uintptr_t first = address & ~(page - 1);

@@ -49,35 +49,60 @@ inline const int32_t* enter_code_of(const routine_frame_info& f) {
     return f.code;
 }
 
+// Every slot that holds UNASSIGNED owns a reference to it; calls and returns
+// move many slots to and from it, so they settle its count once per call
+// instead of once per slot (one shared counter updated a few times in a row
+// would chain every call through memory). The count is raised before slots
+// take it and lowered only after they have let it go, so it never dips.
+TV_HANDLER_BODY void release_unless_unassigned(object old, int32_t& unassigned_released) {
+    if (old == UNASSIGNED)
+        ++unassigned_released;
+    else if (is_counted(old) && --ref_count_of(old) == 0)
+        release_object(old);
+}
+
 // The common part of every call: the callee's parameters receive the
 // arguments (arg(i), i = 0 .. arg_count - 1, read one at a time, each after
 // the parameters before it have their new values), its locals are saved first
 // when it is already active, and the frame words are appended. Returns the
 // address of the callee's first instruction.
+//
+// On re-entry the parameters' and privates' values move onto the frame and
+// the privates become UNASSIGNED; the temporaries are saved as copies and
+// keep their values, since a temporary is always written before it is read
+// (a first activation, too, finds whatever the last one left in them).
 template <class Argument>
-inline const int32_t* call_routine(symbol_t r, int32_t base, int32_t return_pos, Argument arg) {
+TV_HANDLER_BODY const int32_t* call_routine(symbol_t r, int32_t base, int32_t return_pos, Argument arg) {
     object* v = symbol_values;
     const routine_frame_info& f = routine_frames[r];
     const symbol_t* p = f.locals;
     int32_t n = f.arg_count;
     if (++*f.active_calls <= 1) {
+        int32_t released = 0;
         for (int32_t i = 0; i < n; ++i) {
             object x = arg(i);
             add_reference(x);
-            store_counted(&v[p[i]], x);
+            object old = v[p[i]];
+            v[p[i]] = x;
+            release_unless_unassigned(old, released);
         }
+        ref_count_of(UNASSIGNED) -= released;
     } else {
-        // The old values move onto the frame with their references.
         for (int32_t i = 0; i < n; ++i) {
             frame_stack.push_back(v[p[i]]);
             object x = arg(i);
             add_reference(x);
             v[p[i]] = x;
         }
-        for (int32_t i = n; i < f.local_count; ++i) {
+        ref_count_of(UNASSIGNED) += f.private_count - n;
+        for (int32_t i = n; i < f.private_count; ++i) {
             frame_stack.push_back(v[p[i]]);
-            add_reference(UNASSIGNED);
             v[p[i]] = UNASSIGNED;
+        }
+        for (int32_t i = f.private_count; i < f.local_count; ++i) {
+            object t = v[p[i]];
+            add_reference(t);
+            frame_stack.push_back(t);
         }
     }
     frame_stack.push_back(base);
@@ -87,7 +112,7 @@ inline const int32_t* call_routine(symbol_t r, int32_t base, int32_t return_pos,
 }
 
 // PROC: routine, its arguments, and a target word for a function or type.
-inline const int32_t* run_PROC(const int32_t* ip) {
+TV_HANDLER_BODY const int32_t* run_PROC(const int32_t* ip) {
     symbol_t r = ip[1];
     const routine_frame_info& f = routine_frames[r];
     int32_t return_pos = position_of(ip) + 2 + f.arg_count + f.target_words;
@@ -96,46 +121,52 @@ inline const int32_t* run_PROC(const int32_t* ip) {
                         [ip, v](int32_t i) { return v[ip[2 + i]]; });
 }
 
-// The return of routine r's running activation; the caller's code runs on.
-inline const int32_t* return_from(symbol_t r) {
+// The return of routine r's running activation: its locals are put back (or
+// emptied after the last activation), its frame goes, and the caller's code
+// runs on. Returns the caller's return position as an address.
+TV_HANDLER_BODY const int32_t* leave_routine(symbol_t r) {
     object* v = symbol_values;
     const routine_frame_info& f = routine_frames[r];
     const symbol_t* p = f.locals;
     size_t top = frame_stack.size();
     int32_t base = frame_stack[top - 3];
     int32_t return_pos = frame_stack[top - 2];
+    int32_t released = 0;
     if (--*f.active_calls <= 0) {
         // The last activation ends: its variables lose their values, its
         // temporaries keep theirs.
+        ref_count_of(UNASSIGNED) += f.private_count;
         for (int32_t i = 0; i < f.private_count; ++i) {
-            add_reference(UNASSIGNED);
-            store_counted(&v[p[i]], UNASSIGNED);
+            object old = v[p[i]];
+            v[p[i]] = UNASSIGNED;
+            release_unless_unassigned(old, released);
         }
     } else {
         // The outer activation's values come back, with their references.
         const object* saved = frame_stack.data() + base;
-        for (int32_t i = 0; i < f.local_count; ++i) store_counted(&v[p[i]], saved[i]);
+        for (int32_t i = 0; i < f.local_count; ++i) {
+            object old = v[p[i]];
+            v[p[i]] = saved[i];
+            release_unless_unassigned(old, released);
+        }
     }
+    ref_count_of(UNASSIGNED) -= released;
     frame_stack.resize(static_cast<size_t>(base));
-    const routine_frame_info& caller = routine_frames[frame_stack.back()];
-    const int32_t* code = enter_code_of(caller);
-    if (pending_result_at != 0) {
-        // The result moves into the caller's target with its reference.
-        store_counted(&v[code[pending_result_at - 1]], pending_result);
-        pending_result = 0;
-        pending_result_at = 0;
-    }
+    const int32_t* code = enter_code_of(routine_frames[frame_stack.back()]);
     return code + return_pos - 1;
 }
 
 // RETURNP: routine.
-inline const int32_t* run_RETURNP(const int32_t* ip) { return return_from(ip[1]); }
+TV_HANDLER_BODY const int32_t* run_RETURNP(const int32_t* ip) { return leave_routine(ip[1]); }
 
-// RETURNF: routine, value.
-inline const int32_t* run_RETURNF(const int32_t* ip) {
-    object x = symbol_values[ip[2]];
-    add_reference(x);
-    store_counted(&pending_result, x);
-    pending_result_at = frame_stack[frame_stack.size() - 2] - 1;
-    return return_from(ip[1]);
+// RETURNF: routine, value. The result is held while the routine's locals are
+// put back (one of them may be its only holder) and then moves into the
+// caller's target, the word just before the return position.
+TV_HANDLER_BODY const int32_t* run_RETURNF(const int32_t* ip) {
+    object result = symbol_values[ip[2]];
+    add_reference(result);
+    int32_t target_at = frame_stack[frame_stack.size() - 2] - 1;
+    const int32_t* next = leave_routine(ip[1]);
+    store_value(&symbol_values[active_code[target_at - 1]], result);
+    return next;
 }

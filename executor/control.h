@@ -42,41 +42,41 @@ inline const int32_t* jump_to(const int32_t* code, int32_t address) { return cod
 
 // ---- assignment --------------------------------------------------------------------------
 // ASSIGN, ASSIGN_I: source, target.
-inline const int32_t* run_ASSIGN(const int32_t* ip, object* v) {
+TV_HANDLER_BODY const int32_t* run_ASSIGN(const int32_t* ip, object* v) {
     object x = v[ip[1]];
     add_reference(x);
-    store_counted(&v[ip[2]], x);
+    store_value(&v[ip[2]], x);
     return ip + 3;
 }
 
 // RIGHT_BRACE_2: element 2, element 1, target.
-inline const int32_t* run_RIGHT_BRACE_2(const int32_t* ip, object* v) {
+TV_HANDLER_BODY const int32_t* run_RIGHT_BRACE_2(const int32_t* ip, object* v) {
     object first = v[ip[2]], second = v[ip[1]];
     sequence_block* s = alloc_sequence(2);
     add_reference(first);
     add_reference(second);
     elements(s)[1] = first;
     elements(s)[2] = second;
-    store_counted(&v[ip[3]], make_sequence_word(s));
+    store_value(&v[ip[3]], make_sequence_word(s));
     return ip + 4;
 }
 
 // RIGHT_BRACE_N: n, element n, ..., element 1, target.
-inline const int32_t* run_RIGHT_BRACE_N(const int32_t* ip, object* v) {
+TV_HANDLER_BODY const int32_t* run_RIGHT_BRACE_N(const int32_t* ip, object* v) {
     build_brace_list(ip, v);
     return ip + ip[1] + 3;
 }
 
 // PLUS1, PLUS1_I: a, 0, target.
-inline const int32_t* run_PLUS1(const int32_t* ip, object* v) {
+TV_HANDLER_BODY const int32_t* run_PLUS1(const int32_t* ip, object* v) {
     object a = v[ip[1]];
     object r = is_integer(a) ? make_int_or_double(static_cast<int64_t>(a) + 1) : plus_one_general(ip, a);
-    store_counted(&v[ip[3]], r);
+    store_value(&v[ip[3]], r);
     return ip + 4;
 }
 
 // GLOBAL_INIT_CHECK, PRIVATE_INIT_CHECK: variable.
-inline const int32_t* run_GLOBAL_INIT_CHECK(const int32_t* ip, object* v) {
+TV_HANDLER_BODY const int32_t* run_GLOBAL_INIT_CHECK(const int32_t* ip, object* v) {
     object x = v[ip[1]];
     if (!is_integer(x)) check_initialized_general(ip, x);
     return ip + 2;
@@ -84,15 +84,15 @@ inline const int32_t* run_GLOBAL_INIT_CHECK(const int32_t* ip, object* v) {
 
 // ---- jumps and branches ---------------------------------------------------------------------
 // ELSE, ENDWHILE, EXIT, CONTINUE: address.
-inline const int32_t* run_ELSE(const int32_t* ip, const int32_t* code) { return jump_to(code, ip[1]); }
+TV_HANDLER_BODY const int32_t* run_ELSE(const int32_t* ip, const int32_t* code) { return jump_to(code, ip[1]); }
 
 // IF, WHILE: condition, address; a false condition jumps.
-inline const int32_t* run_IF(const int32_t* ip, object* v, const int32_t* code) {
+TV_HANDLER_BODY const int32_t* run_IF(const int32_t* ip, object* v, const int32_t* code) {
     return condition_holds(ip, v[ip[1]]) ? ip + 3 : jump_to(code, ip[2]);
 }
 
 // NOT_IFW: condition, address; a true condition jumps.
-inline const int32_t* run_NOT_IFW(const int32_t* ip, object* v, const int32_t* code) {
+TV_HANDLER_BODY const int32_t* run_NOT_IFW(const int32_t* ip, object* v, const int32_t* code) {
     return condition_holds(ip, v[ip[1]]) ? jump_to(code, ip[2]) : ip + 3;
 }
 
@@ -110,7 +110,7 @@ inline bool integers_relation_holds(int32_t a, int32_t b) {
 // LESS_IFW .. GREATER_IFW and their _I forms: a, b, address; falls through
 // when the relation holds.
 template <int32_t op>
-inline const int32_t* run_relation_ifw(const int32_t* ip, object* v, const int32_t* code) {
+TV_HANDLER_BODY const int32_t* run_relation_ifw(const int32_t* ip, object* v, const int32_t* code) {
     object a = v[ip[1]], b = v[ip[2]];
     bool holds = is_integer(a) && is_integer(b) ? integers_relation_holds<op>(a, b)
                                                 : objects_relation_holds(ip, op, a, b);
@@ -119,53 +119,53 @@ inline const int32_t* run_relation_ifw(const int32_t* ip, object* v, const int32
 
 // ---- short-circuit conditions -----------------------------------------------------------------
 // SC1_AND: a, result, address. A false a decides: result := 0, jump.
-inline const int32_t* run_SC1_AND(const int32_t* ip, object* v, const int32_t* code) {
+TV_HANDLER_BODY const int32_t* run_SC1_AND(const int32_t* ip, object* v, const int32_t* code) {
     if (condition_holds(ip, v[ip[1]])) return ip + 4;
-    store_counted(&v[ip[2]], 0);
+    store_value(&v[ip[2]], 0);
     return jump_to(code, ip[3]);
 }
 
 // SC1_OR: a, result, address. A true a decides: result := 1, jump.
-inline const int32_t* run_SC1_OR(const int32_t* ip, object* v, const int32_t* code) {
+TV_HANDLER_BODY const int32_t* run_SC1_OR(const int32_t* ip, object* v, const int32_t* code) {
     if (!condition_holds(ip, v[ip[1]])) return ip + 4;
-    store_counted(&v[ip[2]], 1);
+    store_value(&v[ip[2]], 1);
     return jump_to(code, ip[3]);
 }
 
 // SC1_AND_IF: a, result (not written), address of the false branch.
-inline const int32_t* run_SC1_AND_IF(const int32_t* ip, object* v, const int32_t* code) {
+TV_HANDLER_BODY const int32_t* run_SC1_AND_IF(const int32_t* ip, object* v, const int32_t* code) {
     return condition_holds(ip, v[ip[1]]) ? ip + 4 : jump_to(code, ip[3]);
 }
 
 // SC1_OR_IF: a, result (not written), address of the statement's body.
-inline const int32_t* run_SC1_OR_IF(const int32_t* ip, object* v, const int32_t* code) {
+TV_HANDLER_BODY const int32_t* run_SC1_OR_IF(const int32_t* ip, object* v, const int32_t* code) {
     return condition_holds(ip, v[ip[1]]) ? jump_to(code, ip[3]) : ip + 4;
 }
 
 // SC2_AND, SC2_OR: b, result. The result is b itself, not reduced to 0 or 1.
-inline const int32_t* run_SC2_OR(const int32_t* ip, object* v) {
+TV_HANDLER_BODY const int32_t* run_SC2_OR(const int32_t* ip, object* v) {
     object b = v[ip[1]];
     condition_holds(ip, b);
     add_reference(b);
-    store_counted(&v[ip[2]], b);
+    store_value(&v[ip[2]], b);
     return ip + 3;
 }
 
 // ---- for loops ----------------------------------------------------------------------------------
 // FOR, FOR_I: increment, limit, initial, routine, loop variable, exit address.
-inline const int32_t* run_FOR(const int32_t* ip, object* v, const int32_t* code) {
+TV_HANDLER_BODY const int32_t* run_FOR(const int32_t* ip, object* v, const int32_t* code) {
     object step = v[ip[1]], limit = v[ip[2]], initial = v[ip[3]];
     if (!(is_integer(step) && is_integer(limit) && is_integer(initial)))
         return for_entry_general(ip, v, code);
     bool enter = step < 0 ? initial >= limit : initial <= limit;
-    store_counted(&v[ip[5]], initial);
+    store_value(&v[ip[5]], initial);
     return enter ? ip + 7 : jump_to(code, ip[6]);
 }
 
 // ENDFOR_GENERAL and the loop ends that share it: loop top, limit, loop
 // variable, increment. An integer sum out of the integer range always ends
 // the loop (it passes every integer limit), so the variable keeps integers.
-inline const int32_t* run_ENDFOR_GENERAL(const int32_t* ip, object* v, const int32_t* code) {
+TV_HANDLER_BODY const int32_t* run_ENDFOR_GENERAL(const int32_t* ip, object* v, const int32_t* code) {
     object x = v[ip[3]], limit = v[ip[2]], step = v[ip[4]];
     if (!(is_integer(x) && is_integer(step) && is_integer(limit)))
         return loop_end_general(ip, v, code, step);
@@ -176,7 +176,7 @@ inline const int32_t* run_ENDFOR_GENERAL(const int32_t* ip, object* v, const int
 }
 
 // ENDFOR_INT_UP1: loop top, limit, loop variable, increment (not read).
-inline const int32_t* run_ENDFOR_INT_UP1(const int32_t* ip, object* v, const int32_t* code) {
+TV_HANDLER_BODY const int32_t* run_ENDFOR_INT_UP1(const int32_t* ip, object* v, const int32_t* code) {
     object x = v[ip[3]], limit = v[ip[2]];
     if (!(is_integer(x) && is_integer(limit))) return loop_end_general(ip, v, code, 1);
     int32_t next = x + 1;

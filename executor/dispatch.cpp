@@ -150,11 +150,18 @@ void ExecuteTopLevel() {
     X(SEQUENCE_CHECK) X(TYPE_CHECK) X(PROC) X(RETURNP) X(RETURNF) X(RETURNT) X(CALL_BACK_RETURN)  \
     X(RHS_SUBS) X(ASSIGN_SUBS) X(LENGTH) X(STARTLINE)
 
-void do_exec() {
+// Each handler ends in a jump of its own (no merging of the handlers' common
+// tails into one shared jump), so the branch predictor sees every
+// instruction's successor separately.
+__attribute__((optimize("no-crossjumping", "no-gcse"))) void do_exec() {
     // labels[k]: where opcode k runs; out_of_line[k]: its bound routine.
     // Entry 0 catches any word that is not an opcode.
     static void* labels[OPCODE_COUNT + 1];
     static void (*out_of_line[OPCODE_COUNT + 1])();
+    // INTEGER_CHECK and ATOM_CHECK when they run inline, else -1: the check
+    // that follows a result is then run in the tail of the instruction that
+    // made it (see PASS_CHECK).
+    static int32_t inline_integer_check = -1, inline_atom_check = -1;
 
     if (bindings_stale) {
         struct inline_handler {
@@ -178,6 +185,8 @@ void do_exec() {
             for (const inline_handler& h : inlined)
                 if (h.routine == routine) labels[k] = h.label;
         }
+        inline_integer_check = labels[INTEGER_CHECK] == &&do_INTEGER_CHECK ? INTEGER_CHECK : -1;
+        inline_atom_check = labels[ATOM_CHECK] == &&do_ATOM_CHECK ? ATOM_CHECK : -1;
         bindings_stale = false;
     }
 
@@ -187,7 +196,7 @@ void do_exec() {
     object* v = symbol_values;
 
 // The next instruction. A word outside 1..174 goes to entry 0.
-#define DISPATCH() goto* labels[static_cast<uint32_t>(*ip) <= OPCODE_COUNT ? *ip : 0]
+#define DISPATCH() goto* labels[*ip]
 // An inline handler whose body takes (ip, v).
 #define VALUE_HANDLER(label, body) \
     label:                         \
@@ -204,13 +213,29 @@ void do_exec() {
     ip = body(ip);                \
     code = active_code;           \
     DISPATCH();
+// The front end checks a typed variable right after storing into it; when
+// the check that stands next passes, it is done here, in the tail of the
+// instruction before, and the loop dispatches past it: one indirect jump less
+// for the commonest pair. A failing check is left to its own handler.
+#define PASS_CHECK()                                                             \
+    if (*ip == inline_integer_check) {                                           \
+        if (is_integer(v[ip[1]])) ip += 2;                                       \
+    } else if (*ip == inline_atom_check) {                                       \
+        if (is_atom(v[ip[1]])) ip += 2;                                          \
+    }
+// An inline handler whose result may be checked next.
+#define RESULT_HANDLER(label, body) \
+    label:                          \
+    ip = body(ip, v);               \
+    PASS_CHECK();                   \
+    DISPATCH();
 
     DISPATCH();
 
-    VALUE_HANDLER(do_ASSIGN, run_ASSIGN)
+    RESULT_HANDLER(do_ASSIGN, run_ASSIGN)
     VALUE_HANDLER(do_RIGHT_BRACE_2, run_RIGHT_BRACE_2)
     VALUE_HANDLER(do_RIGHT_BRACE_N, run_RIGHT_BRACE_N)
-    VALUE_HANDLER(do_PLUS1, run_PLUS1)
+    RESULT_HANDLER(do_PLUS1, run_PLUS1)
     VALUE_HANDLER(do_GLOBAL_INIT_CHECK, run_GLOBAL_INIT_CHECK)
 do_ELSE:
     ip = run_ELSE(ip, code);
@@ -232,8 +257,8 @@ do_ELSE:
     JUMP_HANDLER(do_FOR, run_FOR)
     JUMP_HANDLER(do_ENDFOR_GENERAL, run_ENDFOR_GENERAL)
     JUMP_HANDLER(do_ENDFOR_INT_UP1, run_ENDFOR_INT_UP1)
-    VALUE_HANDLER(do_PLUS, run_binary<PLUS>)
-    VALUE_HANDLER(do_MINUS, run_binary<MINUS>)
+    RESULT_HANDLER(do_PLUS, run_binary<PLUS>)
+    RESULT_HANDLER(do_MINUS, run_binary<MINUS>)
     VALUE_HANDLER(do_LESS, run_binary<LESS>)
     VALUE_HANDLER(do_GREATER, run_binary<GREATER>)
     VALUE_HANDLER(do_EQUALS, run_binary<EQUALS>)
@@ -246,14 +271,14 @@ do_ELSE:
     VALUE_HANDLER(do_AND_BITS, run_binary<AND_BITS>)
     VALUE_HANDLER(do_OR_BITS, run_binary<OR_BITS>)
     VALUE_HANDLER(do_XOR_BITS, run_binary<XOR_BITS>)
-    VALUE_HANDLER(do_MULTIPLY, run_MULTIPLY)
-    VALUE_HANDLER(do_DIVIDE, run_DIVIDE)
-    VALUE_HANDLER(do_FLOOR_DIV, run_FLOOR_DIV)
-    VALUE_HANDLER(do_REMAINDER, run_REMAINDER)
-    VALUE_HANDLER(do_UMINUS, run_UMINUS)
+    RESULT_HANDLER(do_MULTIPLY, run_MULTIPLY)
+    RESULT_HANDLER(do_DIVIDE, run_DIVIDE)
+    RESULT_HANDLER(do_FLOOR_DIV, run_FLOOR_DIV)
+    RESULT_HANDLER(do_REMAINDER, run_REMAINDER)
+    RESULT_HANDLER(do_UMINUS, run_UMINUS)
     VALUE_HANDLER(do_NOT, run_NOT)
-    VALUE_HANDLER(do_DIV2, run_DIV2)
-    VALUE_HANDLER(do_FLOOR_DIV2, run_FLOOR_DIV2)
+    RESULT_HANDLER(do_DIV2, run_DIV2)
+    RESULT_HANDLER(do_FLOOR_DIV2, run_FLOOR_DIV2)
     VALUE_HANDLER(do_IS_AN_INTEGER, run_IS_AN_INTEGER)
     VALUE_HANDLER(do_IS_AN_ATOM, run_IS_AN_ATOM)
     VALUE_HANDLER(do_IS_A_SEQUENCE, run_IS_A_SEQUENCE)
@@ -262,7 +287,16 @@ do_ELSE:
     VALUE_HANDLER(do_ATOM_CHECK, run_ATOM_CHECK)
     VALUE_HANDLER(do_SEQUENCE_CHECK, run_SEQUENCE_CHECK)
     VALUE_HANDLER(do_TYPE_CHECK, run_TYPE_CHECK)
-    CALL_HANDLER(do_PROC, run_PROC)
+do_PROC:
+    // The callee's parameter checks come first in its code.
+    ip = run_PROC(ip);
+    code = active_code;
+    while (*ip == inline_integer_check || *ip == inline_atom_check) {
+        object x = v[ip[1]];
+        if (!(*ip == INTEGER_CHECK ? is_integer(x) : is_atom(x))) break;
+        ip += 2;
+    }
+    DISPATCH();
     CALL_HANDLER(do_RETURNP, run_RETURNP)
     CALL_HANDLER(do_RETURNF, run_RETURNF)
 
@@ -281,6 +315,7 @@ do_RETURNT:
 do_RHS_SUBS:
     if (!rhs_subs_fast(v[ip[1]], v[ip[2]], &v[ip[3]])) goto call_out;
     ip += 4;
+    PASS_CHECK();
     DISPATCH();
 do_ASSIGN_SUBS:
     if (!assign_subs_fast(&v[ip[1]], v[ip[2]], v[ip[3]])) goto call_out;
@@ -320,4 +355,6 @@ stop:
 #undef VALUE_HANDLER
 #undef JUMP_HANDLER
 #undef CALL_HANDLER
+#undef PASS_CHECK
+#undef RESULT_HANDLER
 }

@@ -10,13 +10,9 @@
 #include "runtime/sequence_ops.h"
 
 element_path open_element_path(object path) {
-    // The front end makes every path before it uses one; anything else here is
-    // a fault of the interpreter, not of the program.
-    if (!is_sequence(path) || sequence_length(path) < 1) RTInternal("element path expected");
-    const object* e = elements(as_sequence(path));
-    object var = e[1];
-    if (!is_integer(var) || var < 1 || var > symbol_value_count) RTInternal("element path expected");
-    return {var, e + 2, sequence_length(path) - 1};
+    element_path p;
+    if (!split_element_path(path, &p)) RTInternal("element path expected");
+    return p;
 }
 
 namespace {
@@ -25,25 +21,10 @@ namespace {
 // the first append has to grow the block.
 constexpr int32_t NEW_PATH_ROOM = 4;
 
-// *target := {head, index}; index is already counted for the path. The path
-// temporary's previous path, held by it alone, is reused, so running the same
-// nested store again allocates nothing.
-void make_path(object* target, object head, object index) {
-    object old = *target;
-    if (is_sequence(old)) {
-        sequence_block* b = as_sequence(old);
-        int32_t room = b->length + b->spare;
-        if (b->ref_count == 1 && room >= 2) {
-            object* e = elements(b);
-            for (int32_t i = 1; i <= b->length; ++i) drop_reference(e[i]);
-            e[1] = head;
-            e[2] = index;
-            e[3] = NIL_WORD;
-            b->length = 2;
-            b->spare = room - 2;
-            return;
-        }
-    }
+// *target := a new path {head, index}; index is already counted for it. (A
+// path temporary that alone holds its previous path gets the new one written
+// into that block instead, by lhs_subs1_fast.)
+void new_path(object* target, object head, object index) {
     sequence_block* b = alloc_sequence(NEW_PATH_ROOM);
     object* e = elements(b);
     e[1] = head;
@@ -86,8 +67,11 @@ object* own_path(object* slot, const element_path& p) {
 void opLHS_SUBS1() {
     symbol_t var = code_word(code_pos + 1);
     object index = operand_value(code_pos + 2);
-    add_reference(index);
-    make_path(&operand_value(code_pos + 3), var, index);
+    object* target = &operand_value(code_pos + 3);
+    if (!lhs_subs1_fast(var, index, target)) {
+        add_reference(index);
+        new_path(target, var, index);
+    }
     code_pos += 5;
 }
 
@@ -97,10 +81,15 @@ void opLHS_SUBS1() {
 void opLHS_SUBS1_COPY() {
     symbol_t var = code_word(code_pos + 1);
     object index = operand_value(code_pos + 2);
+    object* target = &operand_value(code_pos + 3);
     symbol_t copy = code_word(code_pos + 4);
-    add_reference(index);  // before the copy temporary changes: it may have held the index
+    add_reference(index);  // held while the copy temporary changes: it may have held the index
     assign_symbol(copy, symbol_values[var]);
-    make_path(&operand_value(code_pos + 3), copy, index);
+    if (!lhs_subs1_fast(copy, index, target)) {
+        add_reference(index);
+        new_path(target, copy, index);
+    }
+    drop_reference(index);
     code_pos += 5;
 }
 
@@ -115,24 +104,30 @@ void opLHS_SUBS() {
 
 // PLENGTH: path, target: the length of the designated element.
 void opPLENGTH() {
-    element_path p = open_element_path(operand_value(code_pos + 1));
-    object e = var_subs(symbol_values[p.var], p.subs, p.count);
-    if (!length_fast(e, &operand_value(code_pos + 2))) RTFatal(LENGTH_OF_ATOM);
+    object path = operand_value(code_pos + 1);
+    object* target = &operand_value(code_pos + 2);
+    if (!plength_fast(path, target)) {
+        element_path p = open_element_path(path);
+        if (!length_fast(var_subs(symbol_values[p.var], p.subs, p.count), target)) RTFatal(LENGTH_OF_ATOM);
+    }
     code_pos += 3;
 }
 
 // PASSIGN_SUBS: path, index, value: (the designated element)[index] := value.
 void opPASSIGN_SUBS() {
-    element_path p = open_element_path(operand_value(code_pos + 1));
+    object path = operand_value(code_pos + 1);
     object index = operand_value(code_pos + 2);
     object value = operand_value(code_pos + 3);
-    if (is_sequence(index)) RTFatal(SUBSCRIPT_NOT_ATOM_ASSIGNING);
-    object* root = &symbol_values[p.var];
-    int32_t element = lhs_check_subs(check_path_target(*root, p), index);
-    add_reference(value);  // before the copy-on-write tests along the path
-    object* slot = own_path(root, p);
-    sequence_block* designated = own_sequence(slot);
-    store_counted(&elements(designated)[element], value);
+    if (!passign_subs_fast(path, index, value)) {
+        element_path p = open_element_path(path);
+        if (is_sequence(index)) RTFatal(SUBSCRIPT_NOT_ATOM_ASSIGNING);
+        object* root = &symbol_values[p.var];
+        int32_t element = lhs_check_subs(check_path_target(*root, p), index);
+        add_reference(value);  // before the copy-on-write tests along the path
+        object* slot = own_path(root, p);
+        sequence_block* designated = own_sequence(slot);
+        store_counted(&elements(designated)[element], value);
+    }
     code_pos += 4;
 }
 
@@ -155,13 +150,16 @@ void opPASSIGN_SLICE() {
 
 // PASSIGN_OP_SUBS: path, index, target (the fetch of x[i]...[k] op= v).
 void opPASSIGN_OP_SUBS() {
-    element_path p = open_element_path(operand_value(code_pos + 1));
+    object path = operand_value(code_pos + 1);
     object index = operand_value(code_pos + 2);
-    if (is_sequence(index)) RTFatal(SUBSCRIPT_NOT_ATOM_READING);
-    object designated = var_subs(symbol_values[p.var], p.subs, p.count);
-    object e = var_subs(designated, &index, 1);
-    add_reference(e);
-    store_counted(&operand_value(code_pos + 3), e);
+    object* target = &operand_value(code_pos + 3);
+    if (!passign_op_subs_fast(path, index, target)) {
+        element_path p = open_element_path(path);
+        if (is_sequence(index)) RTFatal(SUBSCRIPT_NOT_ATOM_READING);
+        object e = var_subs(var_subs(symbol_values[p.var], p.subs, p.count), &index, 1);
+        add_reference(e);
+        store_counted(target, e);
+    }
     code_pos += 4;
 }
 

@@ -7,4 +7,3 @@
 #define PENDING_HANDLER(name) \
     void op##name() { RTInternal("handler not built: op" #name); }
 
-PENDING_HANDLER(MACHINE_FUNC)

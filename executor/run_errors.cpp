@@ -45,6 +45,7 @@ object report_name = 0;  // 0 until first asked for: "qv.err"
 
 constexpr const char* DEFAULT_REPORT_NAME = "qv.err";
 constexpr const char* CRASH_REPORT_NAME = "qv_crash.err";
+constexpr size_t MAX_REPORT_NAME = 254;  // the longest name open() takes
 
 // The symbols of the call-back stub (made at start-up): the routine id, the
 // argument list and the result of the call, and the pseudo routine that marks
@@ -71,20 +72,13 @@ void replace_counted(object* slot, object x) {
 // report is never cut short by a bad text.
 std::string text_of(object x, bool* flat = nullptr) {
     if (flat) *flat = true;
-    std::string out;
-    auto add = [&](object e) {
-        if (is_integer(e))
-            out.push_back(static_cast<char>(e & 0xFF));
-        else if (is_double(e))
-            out.push_back(static_cast<char>(double_to_int64(double_value(e)) & 0xFF));
-        else if (flat)
-            *flat = false;
+    auto character = [](object e) {
+        int64_t code = is_integer(e) ? e : double_to_int64(double_value(e));
+        return static_cast<char>(code & 0xFF);
     };
-    if (!is_sequence(x)) {
-        add(x);
-        return out;
-    }
+    if (!is_sequence(x)) return std::string(1, character(x));
     const sequence_block* s = as_sequence(x);
+    std::string out;
     out.reserve(static_cast<size_t>(s->length));
     for (int32_t i = 1; i <= s->length; ++i) {
         object e = elements(s)[i];
@@ -92,7 +86,7 @@ std::string text_of(object x, bool* flat = nullptr) {
             if (flat) *flat = false;
             continue;
         }
-        add(e);
+        out.push_back(character(e));
     }
     return out;
 }
@@ -127,7 +121,7 @@ void open_err_file() {
     bool flat;
     std::string text = text_of(name, &flat);
     object fn = -1;
-    if (flat && text.size() <= 254 && free_file_slot()) {
+    if (flat && text.size() <= MAX_REPORT_NAME && free_file_slot()) {
         object mode = sequence_from_text("w");
         fn = open_file(name, mode);
         drop_reference(mode);
@@ -224,6 +218,12 @@ void unwind_routine_frame(symbol_t r) {
 // The walk over the frames, newest first. Leaves frame_stack holding only its
 // bottom word and code_pos inside the outermost calling instruction.
 void walk_frames(std::string_view message) {
+    if (frame_stack.empty()) {
+        // Nothing is running yet: the message alone.
+        to_screen("\n");
+        show_message(message);
+        return;
+    }
     for (int32_t k = 1; !frame_stack.empty(); ++k) {
         symbol_t r = frame_stack.back();
         bool callback_frame = r == CALLBACK_PSEUDO_ROUTINE;
@@ -440,22 +440,3 @@ void reset_run_errors() {
     crash_handlers_started = 0;
 }
 
-// ---- MACHINE_PROC: operation, argument --------------------------------------------------------
-// The three operations that set up the report are the executor's own; every
-// other goes to the build's dispatcher. The number is checked the
-// dispatcher's way first, so no other form of 66, 37 or 57 (such as 66.5)
-// reaches the library's operations of those numbers.
-void opMACHINE_PROC() {
-    int32_t op = normalise_machine_op(operand_value(code_pos + 1));
-    int32_t argument_word = code_word(code_pos + 2);
-    object x = symbol_values[argument_word];
-    if (op == MOP_CRASH_ROUTINE)
-        do_crash_routine(argument_word);
-    else if (op == MOP_CRASH_MESSAGE)
-        set_custom_crash_text(x);
-    else if (op == MOP_CRASH_FILE && is_sequence(x))
-        set_error_report_name(x);
-    else
-        drop_reference(dispatch_machine_op(op, x));
-    code_pos += 3;
-}

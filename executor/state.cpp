@@ -12,8 +12,6 @@ int32_t code_pos = 0;
 int dispatching = 1;
 std::vector<object> frame_stack;
 std::array<int32_t, OPCODE_COUNT + 1> op_handler_ids = {};
-object pending_result = 0;
-int32_t pending_result_at = 0;
 std::vector<symbol_t> routine_id_symbols;
 std::vector<symbol_t> variable_id_symbols;
 

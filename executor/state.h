@@ -28,6 +28,17 @@
 #include "frontend/symtab.h"
 #include "runtime/object.h"
 
+// The handler bodies shared by the dispatch loop and the out-of-line handlers
+// are forced inline: the loop must not pay a call for them.
+#define TV_HANDLER_BODY inline __attribute__((always_inline))
+
+// store_counted, forced inline for the handler bodies.
+TV_HANDLER_BODY void store_value(object* slot, object x) {
+    object old = *slot;
+    *slot = x;
+    if (is_counted(old) && --ref_count_of(old) == 0) release_object(old);
+}
+
 extern object* symbol_values;        // symbol_values[s] is the value of symbol s (0 unused)
 extern int32_t symbol_value_count;   // number of symbols (the table's size at InitBackEnd)
 extern const int32_t* active_code;   // the IL being run
@@ -41,10 +52,6 @@ extern int dispatching;
 extern std::vector<object> frame_stack;
 // Element k: the compiled_routine_id of opcode k's handler (InitBackEnd).
 extern std::array<int32_t, OPCODE_COUNT + 1> op_handler_ids;
-// A function result on its way to the caller's target word (RETURNF); the
-// position of that word in the caller's code, 0 when no result is pending.
-extern object pending_result;
-extern int32_t pending_result_at;
 // The routine symbols given out as routine ids (id k is element k) and the
 // symbols given out as variable ids, in order of first request.
 extern std::vector<symbol_t> routine_id_symbols;

@@ -20,6 +20,19 @@
 
 namespace {
 
+// Expressions nest through parentheses, subscripts, argument lists and brace
+// lists, each level a few frames of this recursive parser: a limit keeps a
+// pathological program a compile error instead of a stack overflow.
+constexpr int32_t MAX_EXPRESSION_NESTING = 1000;
+int32_t expression_nesting = 0;
+
+struct nesting_guard {
+    nesting_guard() {
+        if (++expression_nesting > MAX_EXPRESSION_NESTING) CompileErr("expression nested too deeply");
+    }
+    ~nesting_guard() { --expression_nesting; }
+};
+
 bool is_relation(int32_t kind) { return kind >= TK_LESS && kind <= TK_GREATER; }
 
 // A subscripted name: v[i], v[i][j]..., optionally ending in a slice v[...][a..b].
@@ -84,6 +97,7 @@ void parse_call(token t) {
 }  // namespace
 
 void Expr() {
+    nesting_guard nesting;
     int32_t pending = 0;  // the operator waiting for its second operand
     int32_t sc_pos = 0;   // the jump word of the last SC1 emitted here
     for (;;) {

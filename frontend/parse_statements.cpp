@@ -13,6 +13,11 @@
 
 namespace {
 
+// Blocks nest through the recursion of Statement_list and the statements that
+// hold blocks: a limit keeps a pathological program a compile error instead
+// of a stack overflow.
+constexpr int32_t MAX_STATEMENT_NESTING = 1000;
+
 bool is_assignment_operator(int32_t kind) {
     return kind == TK_EQUALS || kind == TK_PLUS_ASSIGN || kind == TK_MINUS_ASSIGN ||
            kind == TK_TIMES_ASSIGN || kind == TK_DIVIDE_ASSIGN || kind == TK_CONCAT_ASSIGN;
@@ -27,10 +32,10 @@ void emit_with_operand(int32_t op, int32_t word) {
     emit_addr(word);
 }
 
-// The condition of an if, elsif or while and its test instruction; gives the
-// position of the test's jump word, or 0 when the emitter dropped a while's
-// constant test.
-int32_t parse_condition(int32_t test_op, bool elsif, int32_t expected) {
+// The condition of an if, elsif or while (with the while's 'do') and its test
+// instruction, IF or WHILE; gives the position of the test's jump word, or 0
+// when the emitter dropped a while's constant test.
+int32_t parse_condition(int32_t test_op, bool elsif) {
     BeginCondition(elsif);
     Expr();
     int32_t jump = 0;
@@ -39,7 +44,7 @@ int32_t parse_condition(int32_t test_op, bool elsif, int32_t expected) {
         jump = code_length() + 1;
         EmitJumpPlaceholder();
     } else {
-        ExpectToken(expected);
+        ExpectToken(KW_DO);
         while_test_omitted = 0;
         emit_op(WHILE);
         if (!while_test_omitted) {
@@ -111,7 +116,7 @@ void emit_element_store(int32_t n, bool slice, int32_t op) {
 // ---- the list ------------------------------------------------------------------------------------
 
 void Statement_list() {
-    ++statement_depth;
+    if (++statement_depth > MAX_STATEMENT_NESTING) CompileErr("statements nested too deeply");
     for (;;) {
         token t = FetchToken();
         switch (t.kind) {
@@ -339,7 +344,7 @@ void ParseContinue() {
 
 void ParseIf() {
     const size_t mark = if_patches.size();
-    int32_t jump = parse_condition(IF, false, 0);
+    int32_t jump = parse_condition(IF, false);
     int32_t and_jump = rewrite_short_circuit();
     ExpectToken(KW_THEN);
     Statement_list();
@@ -350,7 +355,7 @@ void ParseIf() {
         EmitJumpPlaceholder();
         patch_false_jumps(jump, and_jump);
         StartSourceLine(1);
-        jump = parse_condition(IF, true, 0);
+        jump = parse_condition(IF, true);
         and_jump = rewrite_short_circuit();
         ExpectToken(KW_THEN);
         Statement_list();
@@ -374,7 +379,7 @@ void ParseIf() {
 
 void ParseWhile() {
     const int32_t top = code_length() + 1;
-    const int32_t test_jump = parse_condition(WHILE, false, KW_DO);
+    const int32_t test_jump = parse_condition(WHILE, false);
     ++loop_depth;
     push_loop(KW_WHILE, 0, {top, test_jump});
     const size_t mark = exit_patches.size();

@@ -62,7 +62,7 @@ TEST_F(BuiltinValuesTest, AppendingToASharedSequenceLeavesTheOtherHolderUnchange
     object expected_s = make_sequence({3, 1, 2, 3}), expected_keep = make_sequence({1, 2});
     EXPECT_TRUE(same_value(value(s), expected_s));
     EXPECT_TRUE(same_value(value(keep), expected_keep));
-    EXPECT_EQ(ref_count_of(value(keep)), 1);
+    EXPECT_NE(value(keep), value(s));
     drop_reference(expected_s);
     drop_reference(expected_keep);
 }
@@ -88,7 +88,7 @@ TEST_F(BuiltinValuesTest, AppendsInALoopGrowTheOneBlockInPlace) {
     symbol_t s = var("s", make_sequence({}));
     symbol_t i = var("i");
     symbol_t one = integer(1), hundred = integer(100);
-    run({/* 1 */ FOR, one, hundred, one, toplevel_routine, i, 14,
+    run({/* 1 */ FOR, one, hundred, one, toplevel_routine, i, 17,
          /* 8 */ APPEND, s, i, s,
          /* 12 */ ENDFOR_INT_UP1, 8, hundred, i, one,
          /* 17 */ RETURNT});

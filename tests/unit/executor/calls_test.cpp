@@ -38,7 +38,6 @@ TEST_F(CallsTest, AFunctionsResultReachesTheTargetAfterItsPrivateIsCleared) {
     run({PROC, f, a, t, ASSIGN, t, y, RETURNT});
     EXPECT_EQ(value(y), value(a));
     EXPECT_EQ(value(v1), UNASSIGNED);
-    EXPECT_EQ(pending_result_at, 0);
     // The literal, the table slot of a, t and y hold the sequence.
     EXPECT_EQ(ref_count_of(value(a)), 4);
 }

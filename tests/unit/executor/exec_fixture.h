@@ -35,7 +35,6 @@ protected:
         current_routine = toplevel_routine;
         routine_id_symbols.clear();
         variable_id_symbols.clear();
-        pending_result_at = 0;
     }
 
     void TearDown() override { set_compiled_routine_tables(interpreter_routines, interpreter_namespaces); }

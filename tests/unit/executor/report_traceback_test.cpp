@@ -253,6 +253,50 @@ TEST_F(ReportTest, CrashRoutinesRunNewestFirstUntilOneReturnsNonZero) {
     EXPECT_EQ(file("qv_crash.err"), "<missing>");
 }
 
+TEST_F(ReportTest, ACallBackFrameNamesItsCallerAndTheWalkGoesOnBelowIt) {
+    // Native code called from top-level line 1 calls back into f, which fails
+    // on line 4; and a failure in the call-back stub itself (the first frame
+    // is the call-back frame) still shows its message.
+    build();
+    set_lines(toplevel_routine, 1, {0, -2});
+    struct callback_case {
+        Build build;
+        bool in_routine;
+        const char* screen;
+    };
+    const callback_case cases[] = {
+        {Build::dos, true,
+         "^\nprog.qvw:4 in procedure f\\(\\)\nboom\n\\^\\^\\^ call-back from external program\n"
+         "\\.\\.\\. called from prog.qvw:1 \n\n--> see qv.err\n$"},
+        {Build::windows, true,
+         "^\nprog.qvw:4 in procedure f\\(\\)\nboom\n\\^\\^\\^ call-back from Windows\n"
+         "\\.\\.\\. called from prog.qvw:1 \n\n--> see qv.err\n\nPress Enter\\.\\.\\.\n$"},
+        {Build::dos, false,
+         "^\n\\^\\^\\^ call-back from external program\nboom\n"
+         "\\.\\.\\. called from prog.qvw:1 \n\n--> see qv.err\n$"},
+    };
+    for (const callback_case& c : cases) {
+        EXPECT_EXIT(
+            {
+                set_platform(c.build);
+                set_crash_file_name((::testing::TempDir() + "report_test_crash.err").c_str());
+                std::freopen("/dev/null", "r", stdin);  // the pause reads end of input
+                run({RETURNT});
+                frame_stack.insert(frame_stack.end(), {1, 3, 4});  // the call-back frame
+                set_active_code(4);
+                code_pos = 1;
+                if (c.in_routine) {
+                    ++entry_of(f).active_calls;
+                    frame_stack.insert(frame_stack.end(), {4, 5, f});
+                    set_active_code(f);
+                    code_pos = 1;
+                }
+                RTFatal("boom");
+            },
+            ::testing::ExitedWithCode(1), c.screen);
+    }
+}
+
 TEST_F(ReportTest, AnInvalidCrashRoutineIdIsFatal) {
     build();
     symbol_t op66 = integer(66), id1 = integer(1);

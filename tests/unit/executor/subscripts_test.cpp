@@ -14,6 +14,7 @@
 #include "driver/opcodes.h"
 #include "executor/element_path.h"
 #include "executor/handlers.h"
+#include "executor/run_errors.h"
 #include "executor/state.h"
 #include "executor/subscripts.h"
 #include "runtime/object.h"
@@ -238,8 +239,9 @@ TEST_F(SubscriptsTest, StoresAnElementInPlaceIntoASequenceHeldOnce) {
     EXPECT_EQ(ref_count_of(val(V)), 2);
     // A double subscript is truncated after its test.
     set(I, dbl(3.9));
-    run(OP_ASSIGN_SUBS_I, opASSIGN_SUBS, {X, I, I});
-    EXPECT_EQ(shown(X), "{10,{5},3.9}");
+    set(J, dbl(1.9));
+    run(OP_ASSIGN_SUBS_I, opASSIGN_SUBS, {X, J, I});
+    EXPECT_EQ(shown(X), "{3.9,{5},30}");
     EXPECT_EQ(val(X), before);
 }
 
@@ -369,6 +371,15 @@ TEST_F(ElementPathTest, ThePathTemporaryMayBeTheOneThatHeldTheIndex) {
     set(P, dbl(1.0));
     run(OP_LHS_SUBS1, opLHS_SUBS1, {X, P, P, C});
     EXPECT_EQ(shown(P), "{1,1}");
+    // A sequence index (an error once the path is used) stays a value of its
+    // own, never the path's own block.
+    set(P, seq({2}));
+    object index = val(P);
+    run(OP_LHS_SUBS1, opLHS_SUBS1, {X, P, P, C});
+    EXPECT_EQ(shown(P), "{1,{2}}");
+    EXPECT_EQ(elements(as_sequence(val(P)))[2], index);
+    EXPECT_NE(val(P), index);
+    EXPECT_EQ(ref_count_of(index), 1);
 }
 
 TEST_F(ElementPathTest, CopyFormRunsOnASharedCopyOfTheVariable) {
@@ -584,6 +595,10 @@ protected:
         EXPECT_EXIT(
             {
                 prepare_fatal_path();
+                // The report goes to a scratch file, not into the working directory.
+                object report = sequence_from_text((::testing::TempDir() + "subscripts_test.err").c_str());
+                set_error_report_name(report);
+                drop_reference(report);
                 body();
             },
             ::testing::ExitedWithCode(1), literally(message))
@@ -830,9 +845,11 @@ TEST_F(SubscriptErrorTest, StoringASliceThroughAPath) {
         {n(1), n(2), n(3), n(0), "slice ends past end of sequence"},
         {n(1), n(4), n(3), n(0), "slice starts past end of sequence"},
         {n(1), n(0), n(1), n(0), "slice lower index is less than 1"},
-        // The path's own subscript is tested as an assignment target first.
-        {n(2), n(0), n(1), n(0), "attempt to subscript an atom\n(assigning to it)"},
-        {n(3), n(1), n(1), n(0), "subscript value 3 " + STORE_OOB + "2"},
+        // The path's own subscripts are tested as assignment targets first, then
+        // the bounds, and only then the element sliced.
+        {n(3), n(0), n(1), n(0), "subscript value 3 " + STORE_OOB + "2"},
+        {n(2), n(0), n(1), n(0), "slice lower index is less than 1"},
+        {n(2), n(1), n(1), n(0), "attempt to slice an atom"},
     };
     for (const Case& cs : cases)
         expect_failure(

@@ -1,0 +1,56 @@
+// machine_func and machine_proc. Most numbers go straight to the build's
+// machine-operation dispatcher; four concern the executor itself: call_back
+// (machine_func 52) and crash_routine, crash_message and crash_file
+// (machine_proc 66, 37 and 57 with a text), which set up the run-time error
+// report. The number is normalised the dispatcher's way before these tests, so
+// no other form of those numbers (such as 66.5) can reach an internal path.
+#include "executor/handlers.h"
+#include "executor/ids.h"
+#include "executor/run_errors.h"
+#include "executor/state.h"
+#include "runtime/machine_ops.h"
+
+namespace {
+
+// call_back(id) or call_back({'+', id}): the id must be one that routine_id gave
+// out. The thunk that lets native code enter the routine is made by the
+// native-call layer behind machine operation 52 (in qv, that operation ends the
+// program with its not-supported report).
+object do_callback(object x) {
+    object id = is_sequence(x) && sequence_length(x) >= 2 ? elements(as_sequence(x))[2] : x;
+    if (is_sequence(x) && sequence_length(x) < 2) RTFatal("Invalid routine id");
+    if (routine_of_id(id) == 0) RTFatal("Invalid routine id");
+    return dispatch_machine_op(MOP_CALL_BACK, x);
+}
+
+}  // namespace
+
+// MACHINE_FUNC operation, argument, target.
+void opMACHINE_FUNC() {
+    int32_t pos = code_pos;
+    code_pos += 4;
+    int32_t op = normalise_machine_op(operand_value(pos + 1));
+    object x = operand_value(pos + 2);
+    object result = op == MOP_CALL_BACK ? do_callback(x) : dispatch_machine_op(op, x);
+    store_symbol(code_word(pos + 3), result);
+}
+
+// MACHINE_PROC operation, argument.
+// The three operations that set up the report are the executor's own; every
+// other goes to the build's dispatcher. The number is checked the
+// dispatcher's way first, so no other form of 66, 37 or 57 (such as 66.5)
+// reaches the library's operations of those numbers.
+void opMACHINE_PROC() {
+    int32_t op = normalise_machine_op(operand_value(code_pos + 1));
+    int32_t argument_word = code_word(code_pos + 2);
+    object x = symbol_values[argument_word];
+    if (op == MOP_CRASH_ROUTINE)
+        do_crash_routine(argument_word);
+    else if (op == MOP_CRASH_MESSAGE)
+        set_custom_crash_text(x);
+    else if (op == MOP_CRASH_FILE && is_sequence(x))
+        set_error_report_name(x);
+    else
+        drop_reference(dispatch_machine_op(op, x));
+    code_pos += 3;
+}
