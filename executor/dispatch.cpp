@@ -26,6 +26,7 @@
 #include "executor/run_errors.h"
 #include "executor/state.h"
 #include "executor/subscripts.h"
+#include "driver/token_texts.h"
 #include "executor/trace_file.h"
 #include "runtime/routine_registry.h"
 
@@ -84,6 +85,54 @@ void release_frames() {
     frame_stack.clear();
 }
 
+// ---- the code the loop will run -----------------------------------------------------------
+// The loop reads opcode words and jumps without bounds checks, so InitBackEnd
+// first makes sure that every routine's code is well formed: each instruction
+// starts with an opcode and fits in the code, every jump lands on an
+// instruction, every PROC names a routine that has code, and the code cannot
+// run past its end. The front end only writes such code; anything else is an
+// internal error, found before the program runs.
+proc_shape shape_of_called_routine(int32_t r) {
+    if (!symbol_table.is_symbol(r) || !entry_of(r).is_routine() || entry_of(r).il_code.empty())
+        return {-1, false};
+    return {entry_of(r).arg_count, entry_of(r).token_kind != TK_PROC_NAME};
+}
+
+bool can_fall_off(Flow flow) {
+    return flow == Flow::NEXT || flow == Flow::BRANCH || flow == Flow::LOOP || flow == Flow::CALL;
+}
+
+[[noreturn]] void bad_code(symbol_t r, size_t pos) {
+    RTInternal(("malformed IL in " + entry_of(r).name + " at position " + std::to_string(pos)).c_str());
+}
+
+void check_code_of(symbol_t r) {
+    const std::vector<int32_t>& code = entry_of(r).il_code;
+    if (code.empty()) return;  // a routine without code is never entered
+    std::vector<bool> starts(code.size() + 1, false);
+    size_t last = 0;
+    for (size_t pos = 1; pos <= code.size();) {
+        size_t length = instruction_length(code.data(), code.size(), pos, shape_of_called_routine);
+        if (length == 0) bad_code(r, pos);
+        starts[pos] = true;
+        last = pos;
+        pos += length;
+    }
+    if (can_fall_off(opcode_flows[code[last - 1]])) bad_code(r, last);
+    for (size_t pos = 1; pos <= code.size(); ++pos) {
+        if (!starts[pos]) continue;
+        for_each_operand(code.data(), pos, shape_of_called_routine, [&](il_operand o, size_t at) {
+            if (o.role == 'a' && (o.word < 1 || static_cast<size_t>(o.word) > code.size() || !starts[o.word]))
+                bad_code(r, at);
+        });
+    }
+}
+
+void check_all_code() {
+    for (symbol_t s = 1; s <= symbol_table.size(); ++s)
+        if (entry_of(s).is_routine()) check_code_of(s);
+}
+
 // Set by InitBackEnd: the loop binds its labels again before it runs.
 bool bindings_stale = true;
 
@@ -118,6 +167,7 @@ void InitBackEnd(object ignored) {
         if (id == -1) RTInternal(("no routine id for op" + name).c_str());
         op_handler_ids[k] = id;
     }
+    check_all_code();
     prepare_call_frames();
     bindings_stale = true;
 }
@@ -155,7 +205,6 @@ void ExecuteTopLevel() {
 // instruction's successor separately.
 __attribute__((optimize("no-crossjumping", "no-gcse"))) void do_exec() {
     // labels[k]: where opcode k runs; out_of_line[k]: its bound routine.
-    // Entry 0 catches any word that is not an opcode.
     static void* labels[OPCODE_COUNT + 1];
     static void (*out_of_line[OPCODE_COUNT + 1])();
     // INTEGER_CHECK and ATOM_CHECK when they run inline, else -1: the check
@@ -195,7 +244,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void do_exec() {
     const int32_t* ip = code + code_pos - 1;
     object* v = symbol_values;
 
-// The next instruction. A word outside 1..174 goes to entry 0.
+// The next instruction (InitBackEnd has checked that it is one).
 #define DISPATCH() goto* labels[*ip]
 // An inline handler whose body takes (ip, v).
 #define VALUE_HANDLER(label, body) \
