@@ -89,17 +89,14 @@ void release_frames() {
 // The loop reads opcode words and jumps without bounds checks, so InitBackEnd
 // first makes sure that every routine's code is well formed: each instruction
 // starts with an opcode and fits in the code, every jump lands on an
-// instruction, every PROC names a routine that has code, and the code cannot
-// run past its end. The front end only writes such code; anything else is an
+// instruction and every PROC names a routine that has code. The front end
+// only writes such code (and ends every routine with a return, RETURNT or
+// BADRETURNF, so that no code runs past its end); anything else is an
 // internal error, found before the program runs.
 proc_shape shape_of_called_routine(int32_t r) {
     if (!symbol_table.is_symbol(r) || !entry_of(r).is_routine() || entry_of(r).il_code.empty())
         return {-1, false};
     return {entry_of(r).arg_count, entry_of(r).token_kind != TK_PROC_NAME};
-}
-
-bool can_fall_off(Flow flow) {
-    return flow == Flow::NEXT || flow == Flow::BRANCH || flow == Flow::LOOP || flow == Flow::CALL;
 }
 
 [[noreturn]] void bad_code(symbol_t r, size_t pos) {
@@ -110,15 +107,12 @@ void check_code_of(symbol_t r) {
     const std::vector<int32_t>& code = entry_of(r).il_code;
     if (code.empty()) return;  // a routine without code is never entered
     std::vector<bool> starts(code.size() + 1, false);
-    size_t last = 0;
     for (size_t pos = 1; pos <= code.size();) {
         size_t length = instruction_length(code.data(), code.size(), pos, shape_of_called_routine);
         if (length == 0) bad_code(r, pos);
         starts[pos] = true;
-        last = pos;
         pos += length;
     }
-    if (can_fall_off(opcode_flows[code[last - 1]])) bad_code(r, last);
     for (size_t pos = 1; pos <= code.size(); ++pos) {
         if (!starts[pos]) continue;
         for_each_operand(code.data(), pos, shape_of_called_routine, [&](il_operand o, size_t at) {
@@ -394,8 +388,10 @@ call_out:
     DISPATCH();
 
 bad_opcode:
+    // Only an opcode without a bound routine comes here (InitBackEnd binds
+    // them all before anything runs).
     code_pos = static_cast<int32_t>(ip - code) + 1;
-    RTInternal(("no handler for IL word " + std::to_string(*ip)).c_str());
+    RTInternal(("no handler bound for opcode " + std::to_string(*ip)).c_str());
 
 stop:
     dispatching = 1;

@@ -265,10 +265,11 @@ void RetargetJumps() {
     // From the last to the first, so that a chain of jumps running forward
     // through the code resolves to its final target.
     for (auto p = forward_jumps.rbegin(); p != forward_jumps.rend(); ++p) {
-        int32_t d = active_il[static_cast<size_t>(*p) - 1];
-        if (d < 1 || d >= length) continue;  // past the end (or no jump instruction there)
-        int32_t op = active_il[static_cast<size_t>(d) - 1];
-        if (op == ELSE || op == ENDWHILE || op == EXIT) active_il[static_cast<size_t>(*p) - 1] = active_il[static_cast<size_t>(d)];
+        int32_t& word = active_il[static_cast<size_t>(*p) - 1];
+        const int32_t d = word;
+        if (d < 1 || d >= length) continue;  // past the end: no instruction there yet
+        const int32_t op = active_il[static_cast<size_t>(d) - 1];
+        if (op == ELSE || op == ENDWHILE || op == EXIT) word = active_il[static_cast<size_t>(d)];  // its target
     }
     forward_jumps.clear();
 }

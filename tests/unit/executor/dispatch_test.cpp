@@ -75,9 +75,30 @@ TEST_F(DispatchTest, AReturntBeforeTheLastWordOnlyStepsOverItself) {
     EXPECT_EQ(code_pos, 6);
 }
 
-TEST_F(DispatchTest, AWordThatIsNoOpcodeIsAnInternalError) {
-    EXPECT_EXIT((prepare_fatal_path(), run({999})), ::testing::ExitedWithCode(1),
-                "no handler for IL word 999");
+TEST_F(DispatchTest, MalformedCodeIsFoundBeforeAnythingRuns) {
+    symbol_t x = var("x"), one = integer(1);
+    symbol_t empty = begin_routine("empty", TK_PROC_NAME, 0);
+    end_routine(empty, {});
+    struct bad_code {
+        std::vector<int32_t> code;
+        const char* message;
+    } cases[] = {
+        {{999}, "malformed IL in _toplevel_ at position 1"},
+        {{ASSIGN, one, x, ASSIGN, one}, "malformed IL in _toplevel_ at position 4"},
+        {{ELSE, 4, ASSIGN, one, x, RETURNT}, "malformed IL in _toplevel_ at position 2"},  // into an operand
+        {{IF, one, 9, RETURNT}, "malformed IL in _toplevel_ at position 3"},    // past the end
+        {{PROC, one, RETURNT}, "malformed IL in _toplevel_ at position 1"},     // not a routine
+        {{PROC, empty, RETURNT}, "malformed IL in _toplevel_ at position 1"},   // a routine without code
+    };
+    for (const bad_code& c : cases) {
+        SCOPED_TRACE(c.message);
+        EXPECT_EXIT((prepare_fatal_path(), run(c.code)), ::testing::ExitedWithCode(1), c.message);
+    }
+    // A routine's code is checked too, also when nothing calls it.
+    symbol_t r = begin_routine("r", TK_PROC_NAME, 0);
+    end_routine(r, {ASSIGN, one, x, ELSE, 2});
+    EXPECT_EXIT((prepare_fatal_path(), run({RETURNT})), ::testing::ExitedWithCode(1),
+                "malformed IL in r at position 5");
 }
 
 // ---- out-of-line handlers --------------------------------------------------------------
