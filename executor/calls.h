@@ -77,6 +77,7 @@ TV_HANDLER_BODY const int32_t* call_routine(symbol_t r, int32_t base, int32_t re
     const routine_frame_info& f = routine_frames[r];
     const symbol_t* p = f.locals;
     int32_t n = f.arg_count;
+    object* words;
     if (++*f.active_calls <= 1) {
         int32_t released = 0;
         for (int32_t i = 0; i < n; ++i) {
@@ -87,27 +88,30 @@ TV_HANDLER_BODY const int32_t* call_routine(symbol_t r, int32_t base, int32_t re
             release_unless_unassigned(old, released);
         }
         ref_count_of(UNASSIGNED) -= released;
+        words = frame_stack.extend(3);
     } else {
+        object* saved = frame_stack.extend(static_cast<size_t>(f.local_count) + 3);
         for (int32_t i = 0; i < n; ++i) {
-            frame_stack.push_back(v[p[i]]);
+            saved[i] = v[p[i]];
             object x = arg(i);
             add_reference(x);
             v[p[i]] = x;
         }
         ref_count_of(UNASSIGNED) += f.private_count - n;
         for (int32_t i = n; i < f.private_count; ++i) {
-            frame_stack.push_back(v[p[i]]);
+            saved[i] = v[p[i]];
             v[p[i]] = UNASSIGNED;
         }
         for (int32_t i = f.private_count; i < f.local_count; ++i) {
             object t = v[p[i]];
             add_reference(t);
-            frame_stack.push_back(t);
+            saved[i] = t;
         }
+        words = saved + f.local_count;
     }
-    frame_stack.push_back(base);
-    frame_stack.push_back(return_pos);
-    frame_stack.push_back(r);
+    words[0] = base;
+    words[1] = return_pos;
+    words[2] = r;
     return enter_code_of(f);
 }
 

@@ -2,7 +2,11 @@
 // inline handlers.
 #include "executor/state.h"
 
+#include <cstdlib>
+#include <cstring>
+
 #include "executor/run_errors.h"
+#include "runtime/fatal.h"
 
 object* symbol_values = nullptr;
 int32_t symbol_value_count = 0;
@@ -10,7 +14,7 @@ const int32_t* active_code = nullptr;
 int32_t active_code_length = 0;
 int32_t code_pos = 0;
 int dispatching = 1;
-std::vector<object> frame_stack;
+word_stack frame_stack;
 std::array<int32_t, OPCODE_COUNT + 1> op_handler_ids = {};
 std::vector<symbol_t> routine_id_symbols;
 std::vector<symbol_t> variable_id_symbols;
@@ -18,4 +22,35 @@ std::vector<symbol_t> variable_id_symbols;
 void RTFatalAt(const int32_t* instruction, const char* message) {
     code_pos = position_of(instruction);
     RTFatal(message);
+}
+
+// ---- the frame stack's storage ---------------------------------------------------------
+
+word_stack::~word_stack() { std::free(words_); }
+
+void word_stack::grow(size_t more) {
+    size_t wanted = size_ + more;
+    size_t capacity = capacity_ < 256 ? 256 : capacity_;
+    while (capacity < wanted) capacity *= 2;
+    void* words = std::realloc(words_, capacity * sizeof(object));
+    if (words == nullptr) fatal_runtime_error("Your program has run out of memory.\nOne moment please...");
+    words_ = static_cast<object*>(words);
+    capacity_ = capacity;
+}
+
+void word_stack::resize(size_t n) {
+    if (n > size_) {
+        object* room = extend(n - size_);
+        std::memset(room, 0, (n - (room - words_)) * sizeof(object));
+    }
+    size_ = n;
+}
+
+object* word_stack::insert(object* at, std::initializer_list<object> words) {
+    size_t index = static_cast<size_t>(at - words_);
+    size_t tail = size_ - index;
+    extend(words.size());
+    std::memmove(words_ + index + words.size(), words_ + index, tail * sizeof(object));
+    std::memcpy(words_ + index, words.begin(), words.size() * sizeof(object));
+    return words_ + index;
 }

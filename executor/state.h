@@ -21,7 +21,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 #include "driver/opcode_table.h"
@@ -45,11 +47,65 @@ extern const int32_t* active_code;   // the IL being run
 extern int32_t active_code_length;
 extern int32_t code_pos;
 extern int dispatching;
+// A growable array of object words with the vector operations the frame code
+// uses, and one of its own for calls: extend(n) makes room for n words that
+// the caller writes at once, with one capacity test.
+class word_stack {
+public:
+    using value_type = object;
+    using iterator = object*;
+    using const_iterator = const object*;
+
+    word_stack() = default;
+    word_stack(const word_stack&) = delete;
+    word_stack& operator=(const word_stack&) = delete;
+    ~word_stack();
+
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    object* data() { return words_; }
+    const object* data() const { return words_; }
+    object& operator[](size_t i) { return words_[i]; }
+    const object& operator[](size_t i) const { return words_[i]; }
+    object& back() { return words_[size_ - 1]; }
+    const object& back() const { return words_[size_ - 1]; }
+    object* begin() { return words_; }
+    object* end() { return words_ + size_; }
+    const object* begin() const { return words_; }
+    const object* end() const { return words_ + size_; }
+
+    void push_back(object x) {
+        if (size_ == capacity_) grow(1);
+        words_[size_++] = x;
+    }
+    object* extend(size_t n) {
+        if (capacity_ - size_ < n) grow(n);
+        object* room = words_ + size_;
+        size_ += n;
+        return room;
+    }
+    // Longer: the new words are 0. Shorter: the words beyond n are dropped
+    // without being released.
+    void resize(size_t n);
+    void reserve(size_t n) {
+        if (n > capacity_) grow(n - size_);
+    }
+    void clear() { size_ = 0; }
+    object* insert(object* at, std::initializer_list<object> words);
+
+private:
+    void grow(size_t more);  // room for `more` words beyond size_
+
+    object* words_ = nullptr;
+    size_t size_ = 0;
+    size_t capacity_ = 0;
+};
+
 // The call stack, bottom first; its last word is always the running routine.
 // A call appends {saved values (re-entry only), frame_base, return_pos,
 // routine}; a call-back appends {frame_base, return_pos, callback routine}.
 // Saved values own their references; the other words are small integers.
-extern std::vector<object> frame_stack;
+extern word_stack frame_stack;
 // Element k: the compiled_routine_id of opcode k's handler (InitBackEnd).
 extern std::array<int32_t, OPCODE_COUNT + 1> op_handler_ids;
 // The routine symbols given out as routine ids (id k is element k) and the
