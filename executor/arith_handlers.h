@@ -51,6 +51,7 @@ inline void store_double(object* slot, double d) {
 }
 
 inline bool both_atoms(object a, object b) { return is_atom(a) && is_atom(b); }
+inline bool both_doubles(object a, object b) { return is_double(a) && is_double(b); }
 
 // ---- the inline rules for two integers ----------------------------------------------------
 // The operators whose integer rule cannot fail and needs nothing but the two
@@ -102,6 +103,8 @@ TV_HANDLER_BODY const int32_t* run_binary(const int32_t* ip, object* v) {
     object* target = &v[ip[3]];
     if (is_integer(a) && is_integer(b)) {
         store_value(target, integer_operation<op>(a, b));
+    } else if (has_double_path<op> && both_doubles(a, b)) {
+        store_double_operation<op>(target, double_value(a), double_value(b));
     } else if (has_double_path<op> && both_atoms(a, b)) {
         store_double_operation<op>(target, atom_value(a), atom_value(b));
     } else {
@@ -121,6 +124,8 @@ TV_HANDLER_BODY const int32_t* run_MULTIPLY(const int32_t* ip, object* v) {
             store_value(target, a * b);
         else
             store_double(target, static_cast<double>(a) * static_cast<double>(b));
+    } else if (both_doubles(a, b)) {
+        store_double(target, double_value(a) * double_value(b));
     } else if (both_atoms(a, b)) {
         store_double(target, atom_value(a) * atom_value(b));
     } else {
@@ -132,11 +137,16 @@ TV_HANDLER_BODY const int32_t* run_MULTIPLY(const int32_t* ip, object* v) {
 // DIVIDE: the divisor's zero check comes first; an exact integer quotient is
 // an integer (-1073741824 / -1 the double 1073741824), any other the double.
 TV_HANDLER_BODY const int32_t* run_DIVIDE(const int32_t* ip, object* v) {
-    object b = v[ip[2]];
+    object a = v[ip[1]], b = v[ip[2]];
+    object* target = &v[ip[3]];
+    if (both_doubles(a, b)) {
+        double y = double_value(b);
+        if (y == 0.0) RTFatalAt(ip, DIVIDE_BY_ZERO_MESSAGE);
+        store_double(target, double_value(a) / y);
+        return ip + 4;
+    }
     if (b == 0) RTFatalAt(ip, DIVIDE_BY_ZERO_MESSAGE);
     if (!is_integer(b)) check_divisor(ip, b, DIVIDE_BY_ZERO_MESSAGE);
-    object a = v[ip[1]];
-    object* target = &v[ip[3]];
     if (is_integer(a) && is_integer(b)) {
         if (a % b == 0)
             store_value(target, make_int_or_double(a / b));
@@ -205,10 +215,10 @@ TV_HANDLER_BODY const int32_t* run_POWER(const int32_t* ip, object* v) {
 TV_HANDLER_BODY const int32_t* run_UMINUS(const int32_t* ip, object* v) {
     object a = v[ip[1]];
     object* target = &v[ip[2]];
-    if (is_integer(a))
-        store_value(target, make_int_or_double(-static_cast<int64_t>(a)));
-    else if (is_double(a))
+    if (is_double(a))
         store_double(target, -double_value(a));
+    else if (is_integer(a))
+        store_value(target, make_int_or_double(-static_cast<int64_t>(a)));
     else
         store_value(target, unary_general(ip, UMINUS, a));
     return ip + 3;

@@ -62,7 +62,7 @@ void set_active_code(symbol_t routine) {
 
 // ---- handlers --------------------------------------------------------------------------
 
-void opPROC() { code_pos = position_of(run_PROC(current_instruction())); }
+void opPROC() { code_pos = position_of(run_PROC(current_instruction(), active_code)); }
 
 void opRETURNP() { code_pos = position_of(run_RETURNP(current_instruction())); }
 

@@ -87,7 +87,7 @@ TV_HANDLER_BODY const int32_t* call_routine(symbol_t r, int32_t base, int32_t re
             v[p[i]] = x;
             release_unless_unassigned(old, released);
         }
-        ref_count_of(UNASSIGNED) -= released;
+        if (released != 0) ref_count_of(UNASSIGNED) -= released;
         words = frame_stack.extend(3);
     } else {
         object* saved = frame_stack.extend(static_cast<size_t>(f.local_count) + 3);
@@ -97,7 +97,7 @@ TV_HANDLER_BODY const int32_t* call_routine(symbol_t r, int32_t base, int32_t re
             add_reference(x);
             v[p[i]] = x;
         }
-        ref_count_of(UNASSIGNED) += f.private_count - n;
+        if (f.private_count > n) ref_count_of(UNASSIGNED) += f.private_count - n;
         for (int32_t i = n; i < f.private_count; ++i) {
             saved[i] = v[p[i]];
             v[p[i]] = UNASSIGNED;
@@ -116,10 +116,11 @@ TV_HANDLER_BODY const int32_t* call_routine(symbol_t r, int32_t base, int32_t re
 }
 
 // PROC: routine, its arguments, and a target word for a function or type.
-TV_HANDLER_BODY const int32_t* run_PROC(const int32_t* ip) {
+// `code` is the running code (active_code).
+TV_HANDLER_BODY const int32_t* run_PROC(const int32_t* ip, const int32_t* code) {
     symbol_t r = ip[1];
     const routine_frame_info& f = routine_frames[r];
-    int32_t return_pos = position_of(ip) + 2 + f.arg_count + f.target_words;
+    int32_t return_pos = static_cast<int32_t>(ip - code) + 3 + f.arg_count + f.target_words;
     object* v = symbol_values;
     return call_routine(r, static_cast<int32_t>(frame_stack.size()), return_pos,
                         [ip, v](int32_t i) { return v[ip[2 + i]]; });
@@ -154,7 +155,7 @@ TV_HANDLER_BODY const int32_t* leave_routine(symbol_t r) {
             release_unless_unassigned(old, released);
         }
     }
-    ref_count_of(UNASSIGNED) -= released;
+    if (released != 0) ref_count_of(UNASSIGNED) -= released;
     frame_stack.resize(static_cast<size_t>(base));
     const int32_t* code = enter_code_of(routine_frames[frame_stack.back()]);
     return code + return_pos - 1;
@@ -169,8 +170,7 @@ TV_HANDLER_BODY const int32_t* run_RETURNP(const int32_t* ip) { return leave_rou
 TV_HANDLER_BODY const int32_t* run_RETURNF(const int32_t* ip) {
     object result = symbol_values[ip[2]];
     add_reference(result);
-    int32_t target_at = frame_stack[frame_stack.size() - 2] - 1;
     const int32_t* next = leave_routine(ip[1]);
-    store_value(&symbol_values[active_code[target_at - 1]], result);
+    store_value(&symbol_values[next[-1]], result);
     return next;
 }

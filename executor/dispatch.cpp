@@ -332,7 +332,7 @@ do_ELSE:
     VALUE_HANDLER(do_TYPE_CHECK, run_TYPE_CHECK)
 do_PROC:
     // The callee's parameter checks come first in its code.
-    ip = run_PROC(ip);
+    ip = run_PROC(ip, code);
     code = active_code;
     while (*ip == inline_integer_check || *ip == inline_atom_check) {
         object x = v[ip[1]];

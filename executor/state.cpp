@@ -38,13 +38,7 @@ void word_stack::grow(size_t more) {
     capacity_ = capacity;
 }
 
-void word_stack::resize(size_t n) {
-    if (n > size_) {
-        object* room = extend(n - size_);
-        std::memset(room, 0, (n - (room - words_)) * sizeof(object));
-    }
-    size_ = n;
-}
+void word_stack::extend_zeroed(size_t n) { std::memset(extend(n), 0, n * sizeof(object)); }
 
 object* word_stack::insert(object* at, std::initializer_list<object> words) {
     size_t index = static_cast<size_t>(at - words_);

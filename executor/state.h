@@ -86,7 +86,12 @@ public:
     }
     // Longer: the new words are 0. Shorter: the words beyond n are dropped
     // without being released.
-    void resize(size_t n);
+    void resize(size_t n) {
+        if (n > size_)
+            extend_zeroed(n - size_);
+        else
+            size_ = n;
+    }
     void reserve(size_t n) {
         if (n > capacity_) grow(n - size_);
     }
@@ -95,6 +100,7 @@ public:
 
 private:
     void grow(size_t more);  // room for `more` words beyond size_
+    void extend_zeroed(size_t n);
 
     object* words_ = nullptr;
     size_t size_ = 0;

@@ -140,9 +140,8 @@ std::string directive_text(const object* chars, int32_t first, int32_t last) {
 
 // d, o and x. Integers, and doubles within the signed 32-bit range (truncated),
 // print as 32-bit values: d signed, o and x (as X) their unsigned bit pattern, so
-// -1 gives FFFFFFFF. A larger double prints whole with d ("%.0f", all its digits,
-// truncated like every other %d value rather than rounded); with o and x it must
-// fit 0 .. 4294967295.
+// -1 gives FFFFFFFF. A larger double prints whole with d ("%.0f": all its digits,
+// rounded to no decimals); with o and x it must fit 0 .. 4294967295.
 void emit_integer_item(FILE* target, const directive& d, char letter, object value) {
     char spec[32];
     char* p = put_spec_head(spec, d, true);
@@ -157,7 +156,7 @@ void emit_integer_item(FILE* target, const directive& d, char letter, object val
         } else if (letter == 'd') {
             p = put_spec_head(spec, d, false);
             std::memcpy(p, ".0f", 4);
-            emit_formatted(target, spec, printable(std::trunc(v)));
+            emit_formatted(target, spec, printable(v));
             return;
         } else if (v < 0.0 || v > 4294967295.0) {
             fatal_runtime_error("number is too big for %x or %o format");
