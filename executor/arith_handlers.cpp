@@ -16,12 +16,12 @@ inline void go_on_at(const int32_t* next) { code_pos = position_of(next); }
 // ---- slow paths --------------------------------------------------------------------------
 
 object binary_general(const int32_t* ip, int32_t op, object a, object b) {
-    code_pos = position_of(ip);
+    note_running(ip);
     return apply_binary_operation(op, a, b);
 }
 
 object unary_general(const int32_t* ip, int32_t op, object a) {
-    code_pos = position_of(ip);
+    note_running(ip);
     return apply_unary_operation(op, a);
 }
 

@@ -39,14 +39,16 @@ inline void check_divisor(const int32_t* ip, object b, const char* message) {
 }
 
 // ---- storing results -------------------------------------------------------------------
-// Stores a double result. A double cell that only the slot holds is reused in
-// place, so a loop of double arithmetic allocates nothing.
-inline void store_double(object* slot, double d) {
+// Stores a double result of the instruction at ip. A double cell that only
+// the slot holds is reused in place, so a loop of double arithmetic
+// allocates nothing.
+inline void store_double(object* slot, double d, const int32_t* ip) {
     object old = *slot;
-    if (is_double(old) && as_double(old)->ref_count == 1) {
+    if (is_double(old) && as_double(old)->ref_count == 1) [[likely]] {
         as_double(old)->value = d;
         return;
     }
+    note_running(ip);
     store_value(slot, fresh_double(d));
 }
 
@@ -58,9 +60,9 @@ inline bool both_doubles(object a, object b) { return is_double(a) && is_double(
 // values. (MULTIPLY, DIVIDE, FLOOR_DIV, REMAINDER and POWER have bodies of
 // their own below.)
 template <int32_t op>
-inline object integer_operation(int32_t a, int32_t b) {
-    if constexpr (op == PLUS) return make_int_or_double(static_cast<int64_t>(a) + b);
-    if constexpr (op == MINUS) return make_int_or_double(static_cast<int64_t>(a) - b);
+inline object integer_operation(const int32_t* ip, int32_t a, int32_t b) {
+    if constexpr (op == PLUS) return integer_or_double_at(ip, static_cast<int64_t>(a) + b);
+    if constexpr (op == MINUS) return integer_or_double_at(ip, static_cast<int64_t>(a) - b);
     if constexpr (op == LESS) return a < b;
     if constexpr (op == GREATER) return a > b;
     if constexpr (op == EQUALS) return a == b;
@@ -83,9 +85,9 @@ constexpr bool has_double_path = op == PLUS || op == MINUS || op == LESS || op =
                                  op == EQUALS || op == NOTEQ || op == LESSEQ || op == GREATEREQ;
 
 template <int32_t op>
-inline void store_double_operation(object* slot, double x, double y) {
-    if constexpr (op == PLUS) store_double(slot, x + y);
-    if constexpr (op == MINUS) store_double(slot, x - y);
+inline void store_double_operation(object* slot, double x, double y, const int32_t* ip) {
+    if constexpr (op == PLUS) store_double(slot, x + y, ip);
+    if constexpr (op == MINUS) store_double(slot, x - y, ip);
     if constexpr (op == LESS) store_value(slot, x < y);
     if constexpr (op == GREATER) store_value(slot, x > y);
     if constexpr (op == EQUALS) store_value(slot, x == y);
@@ -102,11 +104,11 @@ TV_HANDLER_BODY const int32_t* run_binary(const int32_t* ip, object* v) {
     object a = v[ip[1]], b = v[ip[2]];
     object* target = &v[ip[3]];
     if (is_integer(a) && is_integer(b)) {
-        store_value(target, integer_operation<op>(a, b));
+        store_value(target, integer_operation<op>(ip, a, b));
     } else if (has_double_path<op> && both_doubles(a, b)) {
-        store_double_operation<op>(target, double_value(a), double_value(b));
+        store_double_operation<op>(target, double_value(a), double_value(b), ip);
     } else if (has_double_path<op> && both_atoms(a, b)) {
-        store_double_operation<op>(target, atom_value(a), atom_value(b));
+        store_double_operation<op>(target, atom_value(a), atom_value(b), ip);
     } else {
         store_value(target, binary_general(ip, op, a, b));
     }
@@ -123,11 +125,11 @@ TV_HANDLER_BODY const int32_t* run_MULTIPLY(const int32_t* ip, object* v) {
         if (a >= -32768 && a <= 32767 && b >= -16383 && b <= 16383)
             store_value(target, a * b);
         else
-            store_double(target, static_cast<double>(a) * static_cast<double>(b));
+            store_double(target, static_cast<double>(a) * static_cast<double>(b), ip);
     } else if (both_doubles(a, b)) {
-        store_double(target, double_value(a) * double_value(b));
+        store_double(target, double_value(a) * double_value(b), ip);
     } else if (both_atoms(a, b)) {
-        store_double(target, atom_value(a) * atom_value(b));
+        store_double(target, atom_value(a) * atom_value(b), ip);
     } else {
         store_value(target, binary_general(ip, MULTIPLY, a, b));
     }
@@ -142,18 +144,18 @@ TV_HANDLER_BODY const int32_t* run_DIVIDE(const int32_t* ip, object* v) {
     if (both_doubles(a, b)) {
         double y = double_value(b);
         if (y == 0.0) RTFatalAt(ip, DIVIDE_BY_ZERO_MESSAGE);
-        store_double(target, double_value(a) / y);
+        store_double(target, double_value(a) / y, ip);
         return ip + 4;
     }
     if (b == 0) RTFatalAt(ip, DIVIDE_BY_ZERO_MESSAGE);
     if (!is_integer(b)) check_divisor(ip, b, DIVIDE_BY_ZERO_MESSAGE);
     if (is_integer(a) && is_integer(b)) {
         if (a % b == 0)
-            store_value(target, make_int_or_double(a / b));
+            store_value(target, integer_or_double_at(ip, a / b));
         else
-            store_double(target, static_cast<double>(a) / static_cast<double>(b));
+            store_double(target, static_cast<double>(a) / static_cast<double>(b), ip);
     } else if (both_atoms(a, b)) {
-        store_double(target, atom_value(a) / atom_value(b));
+        store_double(target, atom_value(a) / atom_value(b), ip);
     } else {
         store_value(target, binary_general(ip, DIVIDE, a, b));
     }
@@ -175,7 +177,7 @@ TV_HANDLER_BODY const int32_t* run_FLOOR_DIV(const int32_t* ip, object* v) {
             double f = __builtin_floor(static_cast<double>(a) / static_cast<double>(b));
             // The one quotient that may leave the integer range has a = -1073741824.
             if (a == MIN_INTEGER_WORD)
-                store_double(target, f);
+                store_double(target, f, ip);
             else
                 store_value(target, double_to_int32(f));
         }
@@ -201,7 +203,7 @@ TV_HANDLER_BODY const int32_t* run_POWER(const int32_t* ip, object* v) {
     object a = v[ip[1]], b = v[ip[2]];
     object r;
     if (is_integer(a) && is_integer(b)) {
-        code_pos = position_of(ip);  // the routine may fail
+        note_running(ip);  // the routine may fail
         r = power_int(a, b);
     } else {
         r = binary_general(ip, POWER, a, b);
@@ -216,9 +218,9 @@ TV_HANDLER_BODY const int32_t* run_UMINUS(const int32_t* ip, object* v) {
     object a = v[ip[1]];
     object* target = &v[ip[2]];
     if (is_double(a))
-        store_double(target, -double_value(a));
+        store_double(target, -double_value(a), ip);
     else if (is_integer(a))
-        store_value(target, make_int_or_double(-static_cast<int64_t>(a)));
+        store_value(target, integer_or_double_at(ip, -static_cast<int64_t>(a)));
     else
         store_value(target, unary_general(ip, UMINUS, a));
     return ip + 3;
@@ -238,7 +240,7 @@ TV_HANDLER_BODY const int32_t* run_unary_row(const int32_t* ip, object* v) {
     object a = v[ip[1]];
     object r;
     if (is_integer(a)) {
-        code_pos = position_of(ip);  // the routine may fail
+        note_running(ip);  // the routine may fail
         r = operation_row(op).integer(a, 0);
     } else {
         r = unary_general(ip, op, a);
@@ -254,7 +256,7 @@ TV_HANDLER_BODY const int32_t* run_DIV2(const int32_t* ip, object* v) {
     if (!is_integer(a))
         store_value(target, binary_general(ip, DIVIDE, a, 2));
     else if (a & 1)
-        store_double(target, static_cast<double>(a >> 1) + 0.5);
+        store_double(target, static_cast<double>(a >> 1) + 0.5, ip);
     else
         store_value(target, a >> 1);
     return ip + 4;

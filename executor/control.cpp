@@ -24,15 +24,11 @@ bool is_negative_step(object step) { return atom_value(step) < 0.0; }
 void fail_condition(const int32_t* ip) { RTFatalAt(ip, "true/false condition must be an ATOM"); }
 
 object plus_one_general(const int32_t* ip, object a) {
-    code_pos = position_of(ip);
+    note_running(ip);
     return apply_binary_operation(PLUS, 1, a);
 }
 
-// Equal to UNASSIGNED by value (compare_objects), so a computed double of the
-// same number counts as no value too.
-void check_initialized_general(const int32_t* ip, object x) {
-    if (x == UNASSIGNED || compare_objects(x, UNASSIGNED) == 0) RTFatalAt(ip, "not initialized");
-}
+void fail_not_initialized(const int32_t* ip) { RTFatalAt(ip, "not initialized"); }
 
 bool objects_relation_holds(const int32_t* ip, int32_t op, object a, object b) {
     if (op == EQUALS) return a == b || compare_objects(a, b) == 0;
@@ -47,6 +43,7 @@ bool objects_relation_holds(const int32_t* ip, int32_t op, object a, object b) {
 }
 
 void build_brace_list(const int32_t* ip, object* v) {
+    note_running(ip);
     int32_t n = ip[1];
     sequence_block* s = alloc_sequence(n);
     object* e = elements(s);
@@ -75,7 +72,7 @@ const int32_t* for_entry_general(const int32_t* ip, object* v, const int32_t* co
 // integer): the sum by the arithmetic table, the test by its GREATEREQ or
 // LESSEQ row.
 const int32_t* loop_end_general(const int32_t* ip, object* v, const int32_t* code, object step) {
-    code_pos = position_of(ip);
+    note_running(ip);
     object x = v[ip[3]], limit = v[ip[2]];
     object next = is_integer(x) && is_integer(step) ? make_int_or_double(static_cast<int64_t>(x) + step)
                                                     : apply_binary_operation(PLUS, x, step);

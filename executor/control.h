@@ -20,7 +20,7 @@
 // ---- slow paths (executor/control.cpp) ------------------------------------------------
 [[noreturn]] void fail_condition(const int32_t* ip);  // "true/false condition must be an ATOM"
 object plus_one_general(const int32_t* ip, object a);
-void check_initialized_general(const int32_t* ip, object x);
+[[noreturn]] void fail_not_initialized(const int32_t* ip);
 // The fused comparisons of two objects that are not both integers: whole
 // objects in the total order of compare_objects. `op` is the plain relation
 // (LESS .. GREATER).
@@ -52,6 +52,7 @@ TV_HANDLER_BODY const int32_t* run_ASSIGN(const int32_t* ip, object* v) {
 // RIGHT_BRACE_2: element 2, element 1, target.
 TV_HANDLER_BODY const int32_t* run_RIGHT_BRACE_2(const int32_t* ip, object* v) {
     object first = v[ip[2]], second = v[ip[1]];
+    note_running(ip);
     sequence_block* s = alloc_sequence(2);
     add_reference(first);
     add_reference(second);
@@ -70,15 +71,17 @@ TV_HANDLER_BODY const int32_t* run_RIGHT_BRACE_N(const int32_t* ip, object* v) {
 // PLUS1, PLUS1_I: a, 0, target.
 TV_HANDLER_BODY const int32_t* run_PLUS1(const int32_t* ip, object* v) {
     object a = v[ip[1]];
-    object r = is_integer(a) ? make_int_or_double(static_cast<int64_t>(a) + 1) : plus_one_general(ip, a);
+    object r = is_integer(a) ? integer_or_double_at(ip, static_cast<int64_t>(a) + 1) : plus_one_general(ip, a);
     store_value(&v[ip[3]], r);
     return ip + 4;
 }
 
-// GLOBAL_INIT_CHECK, PRIVATE_INIT_CHECK: variable.
+// GLOBAL_INIT_CHECK, PRIVATE_INIT_CHECK: variable. The value is compared with
+// UNASSIGNED by value (compare_objects gives 0 only for a double of the same
+// number), so a computed double of that number counts as no value too.
 TV_HANDLER_BODY const int32_t* run_GLOBAL_INIT_CHECK(const int32_t* ip, object* v) {
     object x = v[ip[1]];
-    if (!is_integer(x)) check_initialized_general(ip, x);
+    if (is_double(x) && double_value(x) == UNASSIGNED_VALUE) fail_not_initialized(ip);
     return ip + 2;
 }
 

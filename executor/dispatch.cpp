@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 
+#include "driver/token_texts.h"
 #include "executor/arith_handlers.h"
 #include "executor/calls.h"
 #include "executor/control.h"
@@ -26,7 +27,6 @@
 #include "executor/run_errors.h"
 #include "executor/state.h"
 #include "executor/subscripts.h"
-#include "driver/token_texts.h"
 #include "executor/trace_file.h"
 #include "runtime/routine_registry.h"
 

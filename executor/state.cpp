@@ -15,7 +15,11 @@ int32_t active_code_length = 0;
 int32_t code_pos = 0;
 int dispatching = 1;
 word_stack frame_stack;
-std::array<int32_t, OPCODE_COUNT + 1> op_handler_ids = {};
+std::array<int32_t, OPCODE_COUNT + 1> op_handler_ids = [] {
+    std::array<int32_t, OPCODE_COUNT + 1> none;
+    none.fill(-1);  // nothing bound before InitBackEnd
+    return none;
+}();
 std::vector<symbol_t> routine_id_symbols;
 std::vector<symbol_t> variable_id_symbols;
 
@@ -41,6 +45,7 @@ void word_stack::grow(size_t more) {
 void word_stack::extend_zeroed(size_t n) { std::memset(extend(n), 0, n * sizeof(object)); }
 
 object* word_stack::insert(object* at, std::initializer_list<object> words) {
+    if (words.size() == 0) return at;
     size_t index = static_cast<size_t>(at - words_);
     size_t tail = size_ - index;
     extend(words.size());

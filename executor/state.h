@@ -7,12 +7,14 @@
 // Positions are 1-based: the word at position p is active_code[p - 1].
 //
 // The dispatch loop (executor/dispatch.cpp) keeps the position in a local while
-// it runs its inline handlers; before it calls an out-of-line handler, or
-// anything that may report an error, start a call-back or look at the frames, it
-// stores the position back into code_pos, and it reloads active_code and
-// code_pos afterwards. Out-of-line handlers therefore see exactly the state the
-// plain "one handler per instruction" loop would give them. active_code itself
-// is always exact: calls and returns set it as they switch code.
+// it runs its inline handlers. Before it calls an out-of-line handler it stores
+// the position into code_pos, and it reloads active_code and code_pos
+// afterwards, so out-of-line handlers see exactly the state the plain "one
+// handler per instruction" loop would give them. An inline handler that
+// reports an error sets code_pos first (RTFatalAt), and one that calls into
+// the run-time (the arithmetic table, an allocation) records it too
+// (note_running). active_code and frame_stack are always exact: calls and
+// returns change them as they switch code.
 //
 // Values: every slot of symbol_values and every saved value on frame_stack owns
 // one reference to its value. A store puts the new value in place before the
@@ -146,3 +148,16 @@ inline int32_t position_of(const int32_t* word) { return static_cast<int32_t>(wo
 inline const int32_t* current_instruction() { return active_code + code_pos - 1; }
 // The address of the word at position p.
 inline const int32_t* word_at(int32_t p) { return active_code + p - 1; }
+
+// Makes code_pos exact for an inline handler about to call into the run-time
+// (the arithmetic table, an allocation), whose fatal path may look at the
+// executor's state: the position of the instruction at ip, as the plain
+// one-handler-per-instruction loop would have it.
+TV_HANDLER_BODY void note_running(const int32_t* ip) { code_pos = position_of(ip); }
+
+// An integer result, or, outside the integer range, a new double of it.
+TV_HANDLER_BODY object integer_or_double_at(const int32_t* ip, int64_t value) {
+    if (fits_integer(value)) return static_cast<object>(value);
+    note_running(ip);
+    return box_double(static_cast<double>(value));
+}

@@ -54,6 +54,8 @@ TEST_F(ArithTest, TwoOperandsFollowTheInlineRulesForIntegersAndTheTableForAtoms)
     } cases[] = {
         {PLUS, I(MAX), I(1), D(1073741824.0)},
         {PLUS_I, I(3), I(4), I(7)},
+        {PLUS_I, I(1), D(0.5), D(1.5)},  // the _I forms take the plain rows
+        {MINUS_I, D(2.5), I(1), D(1.5)},
         {MINUS, I(MIN), I(1), D(-1073741825.0)},
         {MINUS_I, I(MIN), I(1), D(-1073741825.0)},
         {PLUS, I(1), D(0.5), D(1.5)},
@@ -152,6 +154,13 @@ TEST_F(ArithTest, SequencesGoElementByElementThroughTheTable) {
     EXPECT_TRUE(same_value(binary(MULTIPLY, make_sequence({1, make_sequence({2, 3})}), 2),
                            make_sequence({2, make_sequence({4, 6})})));
     EXPECT_TRUE(same_value(binary(FLOOR_DIV, make_sequence({7, -7}), 2), make_sequence({3, -4})));
+    EXPECT_TRUE(same_value(binary(PLUS_I, s12, 1), make_sequence({2, 3})));
+    // Inside a sequence the table's own integer rule decides: an 8-bit factor
+    // and one within 4194303 give an integer, where the inline rule (tested
+    // above) gives the double.
+    object product = binary(MULTIPLY, make_sequence({2}), 100000);
+    EXPECT_INTEGER(elements(as_sequence(product))[1], 200000);
+    EXPECT_TRUE(same_value(binary(MINUS_I, 1, s12), make_sequence({0, -1})));
     EXPECT_TRUE(same_value(unary(UMINUS, s12), make_sequence({-1, -2})));
     EXPECT_TRUE(same_value(unary(DIV2, make_sequence({4, 5})), make_sequence({2, box_double(2.5)})));
     EXPECT_TRUE(same_value(unary(FLOOR_DIV2, make_sequence({-7})), make_sequence({-4})));
@@ -159,22 +168,25 @@ TEST_F(ArithTest, SequencesGoElementByElementThroughTheTable) {
 }
 
 TEST(StoreDouble, ReusesACellOnlyTheSlotHolds) {
+    const int32_t code[] = {PLUS, 0, 0, 0};  // the instruction storing
+    active_code = code;
     object slot = box_double(1.0);
     object cell = slot;
-    store_double(&slot, 2.5);
+    store_double(&slot, 2.5, code);
     EXPECT_EQ(slot, cell);
     EXPECT_DOUBLE_VALUE(slot, 2.5);
 
     object other = slot;  // a second holder
     add_reference(other);
-    store_double(&slot, 4.0);
+    store_double(&slot, 4.0, code);
     EXPECT_NE(slot, cell);
     EXPECT_DOUBLE_VALUE(slot, 4.0);
     EXPECT_DOUBLE_VALUE(other, 2.5);
     EXPECT_EQ(ref_count_of(other), 1);
 
     object from_integer = 3;
-    store_double(&from_integer, 0.5);
+    store_double(&from_integer, 0.5, code);
+    EXPECT_EQ(code_pos, 1);  // noted as running before the allocation
     EXPECT_DOUBLE_VALUE(from_integer, 0.5);
     drop_reference(slot);
     drop_reference(other);

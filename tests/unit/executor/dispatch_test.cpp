@@ -34,6 +34,16 @@ TEST_F(DispatchTest, EveryOpcodeIsBoundToTheHandlerOfItsAliasedName) {
         EXPECT_STREQ(compiled_routine_table[op_handler_ids[a.op]].name, a.handler);
 }
 
+TEST_F(DispatchTest, HandlersCannotBeCalledOutsideTheLoop) {
+    // The run-time's crash-routine path calls registry rows without
+    // arguments; a handler would run on whatever instruction code_pos names.
+    run({RETURNT});
+    for (int32_t k : {PLUS, PROC, RETURNP, GET_VAR, CALL_BACK_RETURN}) {
+        object result = 0;
+        EXPECT_FALSE(call_routine_without_arguments(op_handler_ids[k], &result)) << opcode_names[k];
+    }
+}
+
 TEST_F(DispatchTest, ValuesStartAsTheEntriesStartValuesWithTheirOwnReference) {
     symbol_t s = var("s", make_sequence({1, 2}));
     symbol_t u = var("u");
