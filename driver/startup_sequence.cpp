@@ -21,20 +21,6 @@ namespace {
 
 constexpr int32_t CLOCKS_PER_SECOND = 1000;
 
-// The value of an environment variable through the run-time's getenv; false
-// when it is not set.
-bool environment_value(const char* name, std::string& value) {
-    object n = sequence_from_text(name);
-    object v = read_environment(n);
-    drop_reference(n);
-    if (!is_sequence(v)) return false;
-    const sequence_block* s = as_sequence(v);
-    value.clear();
-    for (int32_t i = 1; i <= s->length; ++i) value.push_back(static_cast<char>(elements(s)[i]));
-    drop_reference(v);
-    return true;
-}
-
 }  // namespace
 
 std::string installation_directory(const char* trvdir, const char* home) {
@@ -78,8 +64,8 @@ void RunInterpreter() {
     cmd_arg_count = saved_arg_count;
 
     std::string trvdir, home;
-    bool trvdir_set = environment_value("TRVDIR", trvdir);
-    bool home_set = on_unix && environment_value("HOME", home);
+    bool trvdir_set = environment_text("TRVDIR", trvdir);
+    bool home_set = on_unix && environment_text("HOME", home);
     install_dir = installation_directory(trvdir_set ? trvdir.c_str() : nullptr,
                                          home_set ? home.c_str() : nullptr);
 

@@ -44,20 +44,6 @@ int32_t open_for_reading(const std::string& path) {
     return is_integer(fn) ? fn : -1;
 }
 
-// The value of an environment variable through the run-time's getenv; false
-// when it is not set.
-bool environment_text(const char* name, std::string& value) {
-    object n = sequence_from_text(name);
-    object v = read_environment(n);
-    drop_reference(n);
-    if (!is_sequence(v)) return false;
-    const sequence_block* s = as_sequence(v);
-    value.clear();
-    for (int32_t i = 1; i <= s->length; ++i) value.push_back(static_cast<char>(elements(s)[i]));
-    drop_reference(v);
-    return true;
-}
-
 std::vector<int32_t>& visible_list(int32_t file) {
     if (visible_files.size() <= static_cast<size_t>(file)) visible_files.resize(static_cast<size_t>(file) + 1);
     return visible_files[static_cast<size_t>(file)];

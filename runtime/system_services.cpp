@@ -149,3 +149,15 @@ void move_cursor(object line, object column) {
     }
     set_cursor(l, c);
 }
+
+bool environment_text(const char* name, std::string& value) {
+    object n = sequence_from_text(name);
+    object v = read_environment(n);
+    drop_reference(n);
+    if (!is_sequence(v)) return false;
+    const sequence_block* s = as_sequence(v);
+    value.clear();
+    for (int32_t i = 1; i <= s->length; ++i) value.push_back(static_cast<char>(elements(s)[i]));
+    drop_reference(v);
+    return true;
+}

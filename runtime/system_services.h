@@ -2,6 +2,8 @@
 // position.
 #pragma once
 
+#include <string>
+
 #include <cstdint>
 
 #include "runtime/object.h"
@@ -9,6 +11,9 @@
 void run_command(object command, object mode);         // system()
 object run_program_wait(object command, object mode);  // system_exec(): exit code or -1
 object read_environment(object name);                  // getenv(): string or -1
+// The value of an environment variable through getenv above, for the
+// interpreter's own settings (TRVDIR, TRVINC, ...); false when it is not set.
+bool environment_text(const char* name, std::string& value);
 object current_date();                                 // date(): 8 elements
 double elapsed_time();                                 // time(): seconds since start
 void move_cursor(object line, object column);          // position()
