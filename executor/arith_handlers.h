@@ -103,7 +103,7 @@ template <int32_t op>
 TV_HANDLER_BODY const int32_t* run_binary(const int32_t* ip, object* v) {
     object a = v[ip[1]], b = v[ip[2]];
     object* target = &v[ip[3]];
-    if (is_integer(a) && is_integer(b)) {
+    if (is_integer(a) && is_integer(b)) [[likely]] {
         store_value(target, integer_operation<op>(ip, a, b));
     } else if (has_double_path<op> && both_doubles(a, b)) {
         store_double_operation<op>(target, double_value(a), double_value(b), ip);

@@ -115,8 +115,8 @@ inline bool integers_relation_holds(int32_t a, int32_t b) {
 template <int32_t op>
 TV_HANDLER_BODY const int32_t* run_relation_ifw(const int32_t* ip, object* v, const int32_t* code) {
     object a = v[ip[1]], b = v[ip[2]];
-    bool holds = is_integer(a) && is_integer(b) ? integers_relation_holds<op>(a, b)
-                                                : objects_relation_holds(ip, op, a, b);
+    bool holds = __builtin_expect(is_integer(a) && is_integer(b), 1) ? integers_relation_holds<op>(a, b)
+                                                                     : objects_relation_holds(ip, op, a, b);
     return holds ? ip + 4 : jump_to(code, ip[3]);
 }
 

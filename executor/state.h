@@ -40,7 +40,9 @@
 TV_HANDLER_BODY void store_value(object* slot, object x) {
     object old = *slot;
     *slot = x;
-    if (is_counted(old) && --ref_count_of(old) == 0) release_object(old);
+    if (is_counted(old)) [[unlikely]] {
+        if (--ref_count_of(old) == 0) release_object(old);
+    }
 }
 
 extern object* symbol_values;        // symbol_values[s] is the value of symbol s (0 unused)
@@ -157,7 +159,8 @@ TV_HANDLER_BODY void note_running(const int32_t* ip) { code_pos = position_of(ip
 
 // An integer result, or, outside the integer range, a new double of it.
 TV_HANDLER_BODY object integer_or_double_at(const int32_t* ip, int64_t value) {
-    if (fits_integer(value)) return static_cast<object>(value);
+    if (fits_integer(value)) [[likely]]
+        return static_cast<object>(value);
     note_running(ip);
     return box_double(static_cast<double>(value));
 }

@@ -126,15 +126,14 @@ bool literal_equal(object a, object b) {
 }
 
 // One walk over literal_chain for strings and floating values: at most 20
-// entries are compared; a hit is moved to the head, a miss makes a new head.
-// `value` is the caller's counted reference: kept by a new entry, else dropped.
-symbol_t share_literal(object value) {
+// entries are compared; a hit is moved to the head and returned; 0 on a miss.
+template <typename Matches>
+symbol_t find_literal(Matches matches) {
     symbol_t previous = 0;
     symbol_t s = literal_chain;
     for (int compared = 0; s != 0 && compared < LITERAL_PROBE_DEPTH; ++compared) {
         symtab_entry& e = symbol_table[s];
-        if (literal_equal(e.start_value, value)) {
-            drop_reference(value);
+        if (matches(e.start_value)) {
             if (previous != 0) {
                 symbol_table[previous].chain_next = e.chain_next;
                 e.chain_next = literal_chain;
@@ -145,6 +144,11 @@ symbol_t share_literal(object value) {
         previous = s;
         s = e.chain_next;
     }
+    return 0;
+}
+
+// A new constant entry holding `value` (its reference kept), the chain's new head.
+symbol_t new_literal(object value) {
     symbol_t made = tmp_alloc();
     symtab_entry& e = symbol_table[made];
     e.start_value = value;
@@ -152,6 +156,14 @@ symbol_t share_literal(object value) {
     e.chain_next = literal_chain;
     literal_chain = made;
     return made;
+}
+
+// `value` is the caller's counted reference: kept by a new entry, else dropped.
+symbol_t share_literal(object value) {
+    symbol_t s = find_literal([value](object v) { return literal_equal(v, value); });
+    if (s == 0) return new_literal(value);
+    drop_reference(value);
+    return s;
 }
 
 }  // namespace
@@ -164,28 +176,8 @@ symbol_t NewStringSym(std::string_view text) {
 
 symbol_t NewDoubleSym(double d) {
     // Compare before boxing, so a reused constant costs no double cell.
-    symbol_t previous = 0;
-    symbol_t s = literal_chain;
-    for (int compared = 0; s != 0 && compared < LITERAL_PROBE_DEPTH; ++compared) {
-        symtab_entry& e = symbol_table[s];
-        if (is_double(e.start_value) && double_value(e.start_value) == d) {
-            if (previous != 0) {
-                symbol_table[previous].chain_next = e.chain_next;
-                e.chain_next = literal_chain;
-                literal_chain = s;
-            }
-            return s;
-        }
-        previous = s;
-        s = e.chain_next;
-    }
-    symbol_t made = tmp_alloc();
-    symtab_entry& e = symbol_table[made];
-    e.start_value = box_double(d);
-    e.storage = STORAGE_CONSTANT;
-    e.chain_next = literal_chain;
-    literal_chain = made;
-    return made;
+    symbol_t s = find_literal([d](object v) { return is_double(v) && double_value(v) == d; });
+    return s != 0 ? s : new_literal(box_double(d));
 }
 
 symbol_t NewIntSym(int32_t v) {

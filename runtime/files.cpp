@@ -16,6 +16,7 @@
 
 #include "runtime/fatal.h"
 #include "runtime/host/paths.h"
+#include "runtime/machine_ops.h"
 #include "runtime/platform.h"
 #include "runtime/screen.h"
 #include "runtime/sequence_ops.h"
@@ -105,16 +106,6 @@ bool set_lock(FILE* f, short type, uint64_t first, uint64_t last) {
     lk.l_start = static_cast<off_t>(first);
     lk.l_len = static_cast<off_t>(last - first + 1);
     return fcntl(fileno(f), F_OFD_SETLK, &lk) == 0;
-}
-
-// The elements of an operation's argument list, which must be a sequence of
-// (at least) n elements.
-const object* argument_list(object args, int32_t n, const char* operation) {
-    if (!is_sequence(args) || sequence_length(args) < n) {
-        format_work_buffer("argument to %s must be a sequence of length %d", operation, n);
-        fatal_runtime_error(work_buffer);
-    }
-    return elements(as_sequence(args));
 }
 
 // ---- dir() --------------------------------------------------------------------
@@ -400,7 +391,7 @@ object file_position(object x) {
 }
 
 object seek_file(object args) {
-    const object* a = argument_list(args, 2, "seek()");
+    const object* a = machine_arguments(args, 2, "seek()");
     const file_slot& slot = file_table[validate_file_number(a[1])];
     if (slot.mode == 0) fatal_runtime_error("file must be open for seek()");
     object p = a[2];
@@ -418,7 +409,7 @@ object flush_file(object x) {
 }
 
 object lock_file_range(object args) {
-    const object* a = argument_list(args, 3, "lock_file()");
+    const object* a = machine_arguments(args, 3, "lock_file()");
     FILE* f = stream_for_file(a[1], MODE_READ | MODE_WRITE);
     uint64_t first, last;
     if (!lock_range(a[3], "3rd argument to lock_file must be a sequence of length 0 or 2", &first, &last))
@@ -430,7 +421,7 @@ object lock_file_range(object args) {
 }
 
 object unlock_file_range(object args) {
-    const object* a = argument_list(args, 2, "unlock_file()");
+    const object* a = machine_arguments(args, 2, "unlock_file()");
     FILE* f = stream_for_file(a[1], MODE_READ | MODE_WRITE);
     uint64_t first, last;
     if (lock_range(a[2], "2nd argument to unlock_file must be a sequence of length 0 or 2", &first, &last))

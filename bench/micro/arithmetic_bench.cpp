@@ -3,30 +3,12 @@
 // a math function and a nest of small sequences.
 #include <benchmark/benchmark.h>
 
+#include "bench/micro/bench_runtime.h"
 #include "driver/opcode_table.h"
-#include "runtime/allocator.h"
 #include "runtime/arithmetic.h"
-#include "runtime/host/region.h"
 #include "runtime/object.h"
-#include "runtime/platform.h"
 
 namespace {
-
-// Starts the value region and the allocator once, as the qvw entry does.
-void ensure_runtime() {
-    static bool started = false;
-    if (started) return;
-    started = true;
-    set_platform(Build::windows);
-    host_heap_init();
-    if (size_pools[0].block_size == 0) init_allocator();
-}
-
-object integers(int64_t n) {
-    sequence_block* s = alloc_sequence(static_cast<int32_t>(n));
-    for (int64_t i = 1; i <= n; ++i) elements(s)[i] = static_cast<object>(i & 0xFFFFF);
-    return make_sequence_word(s);
-}
 
 object doubles(int64_t n) {
     sequence_block* s = alloc_sequence(static_cast<int32_t>(n));

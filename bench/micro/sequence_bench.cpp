@@ -3,29 +3,11 @@
 // building a sequence by appends stays linear.
 #include <benchmark/benchmark.h>
 
-#include "runtime/allocator.h"
-#include "runtime/host/region.h"
+#include "bench/micro/bench_runtime.h"
 #include "runtime/object.h"
-#include "runtime/platform.h"
 #include "runtime/sequence_ops.h"
 
 namespace {
-
-// Starts the value region and the allocator once, as the qvw entry does.
-void ensure_runtime() {
-    static bool started = false;
-    if (started) return;
-    started = true;
-    set_platform(Build::windows);
-    host_heap_init();
-    if (size_pools[0].block_size == 0) init_allocator();
-}
-
-object integers(int64_t n) {
-    sequence_block* s = alloc_sequence(static_cast<int32_t>(n));
-    for (int64_t i = 1; i <= n; ++i) elements(s)[i] = static_cast<object>(i & 0xFFFFF);
-    return make_sequence_word(s);
-}
 
 // s = append(s, c) for n characters, s held only by its variable (at 10^7, a
 // 10 MB string built one character at a time).

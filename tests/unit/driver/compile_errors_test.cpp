@@ -17,17 +17,11 @@
 #include "runtime/object.h"
 #include "runtime/platform.h"
 #include "runtime/screen.h"
+#include "tests/support/file_text.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 int32_t open_for_writing(const std::string& path) {
     object n = sequence_from_bytes(path.data(), path.size());

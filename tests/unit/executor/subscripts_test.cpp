@@ -19,6 +19,7 @@
 #include "executor/subscripts.h"
 #include "runtime/object.h"
 #include "runtime/sequence_ops.h"
+#include "tests/support/regex_literal.h"
 #include "tests/support/runtime_env.h"
 #include "tests/unit/executor/exec_fixture.h"
 
@@ -60,16 +61,6 @@ std::string show(object x) {
         s += show(elements(as_sequence(x))[i]);
     }
     return s + "}";
-}
-
-// A literal message as a death-test pattern (POSIX extended regex).
-std::string literally(const std::string& message) {
-    std::string pattern;
-    for (char c : message) {
-        if (std::string(".[]{}()\\*+?^$|").find(c) != std::string::npos) pattern += '\\';
-        pattern += c;
-    }
-    return pattern;
 }
 
 class SubscriptsTest : public ::testing::Test {
@@ -601,7 +592,7 @@ protected:
                 drop_reference(report);
                 body();
             },
-            ::testing::ExitedWithCode(1), literally(message))
+            ::testing::ExitedWithCode(1), regex_literal(message))
             << message;
     }
 };

@@ -24,81 +24,15 @@
 #include "runtime/files.h"
 #include "runtime/object.h"
 #include "runtime/platform.h"
+#include "tests/unit/frontend/frontend_fixture.h"
 
 namespace {
 
-class EmitProgram : public ::testing::Test {
+class EmitProgram : public CompileTest {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/tv-emit-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        reset_all();
-        set_platform(Build::windows);
-    }
+    EmitProgram() : CompileTest("/tmp/tv-emit-XXXXXX") {}
 
-    void TearDown() override {
-        for (int32_t fn = 3; fn < FILE_TABLE_SIZE; ++fn)
-            if (file_table[fn].mode != 0) close_file(fn);
-        reset_all();
-        std::filesystem::remove_all(dir);
-        set_platform(Build::windows);
-    }
-
-    static void reset_all() {
-        ClearSymTab();
-        ResetLookup();
-        reset_compile_diagnostics();
-        reset_source_store();
-        ResetIncludes();
-        ResetScanner();
-        ResetEmitter();
-        ResetParser();
-        source_handle = -1;
-    }
-
-    // Compiles text as the main file with start-up's order of initialisations.
-    void compile(const std::string& text) {
-        reset_all();
-        std::string path = dir + "/main.qvw";
-        std::ofstream(path, std::ios::binary) << text;
-        for (int i = 0; i < 3; ++i) tmp_alloc();
-        widen_to_routine(NewEntry("_call_back_", 0, 0, TK_PROC_NAME, 0, 0, 0));
-        source_file_names.assign(1, "main.qvw");
-        active_file = 1;
-        object name = sequence_from_bytes(path.data(), path.size());
-        object mode = sequence_from_text("r");
-        source_handle = open_file(name, mode);
-        drop_reference(name);
-        drop_reference(mode);
-        ASSERT_GE(source_handle, 3);
-        InitGlobals();
-        InitSymTab();
-        InitEmit();
-        InitParser();
-        InitLex();
-        read_line();
-        parser();
-        if (source_handle >= 3) close_file(source_handle);
-        source_handle = -1;
-    }
-
-    static symbol_t routine_named(const std::string& name) {
-        for (symbol_t s = symbol_table.size(); s >= 100; --s)
-            if (entry_of(s).is_routine() && entry_of(s).name == name) return s;
-        return 0;
-    }
-
-    static std::string listing(const std::vector<int32_t>& code) {
-        std::string out;
-        for (const std::string& f : check_il(code)) out += "FAULT " + f + "\n";
-        return out + disassemble_il(code);
-    }
-    static std::string top() { return listing(entry_of(toplevel_routine).il_code); }
-    static std::string body(const std::string& name) { return listing(entry_of(routine_named(name)).il_code); }
     static const std::vector<int32_t>& top_map() { return entry_of(toplevel_routine).line_map; }
-
-    std::string dir;
 };
 
 // Variables of every type, all assigned first, so that no initialisation check

@@ -33,120 +33,13 @@
 #include "runtime/object.h"
 #include "runtime/platform.h"
 #include "runtime/screen.h"
+#include "tests/unit/frontend/frontend_fixture.h"
 
 namespace {
 
-class ParseTest : public ::testing::Test {
+class ParseTest : public CompileTest {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/tv-parse-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        reset_all();
-        unsetenv("TRVINC");
-        set_platform(Build::windows);
-        main_dir = dir + "/";
-        install_dir = dir + "/install";
-    }
-
-    void TearDown() override {
-        for (int32_t fn = 3; fn < FILE_TABLE_SIZE; ++fn)
-            if (file_table[fn].mode != 0) close_file(fn);
-        reset_all();
-        unsetenv("TRVINC");
-        std::filesystem::remove_all(dir);
-        set_platform(Build::windows);
-    }
-
-    static void reset_all() {
-        ClearSymTab();
-        ResetLookup();
-        reset_compile_diagnostics();
-        reset_source_store();
-        ResetIncludes();
-        ResetScanner();
-        ResetEmitter();
-        ResetParser();
-        source_handle = -1;
-    }
-
-    void write(const std::string& relative, const std::string& text) {
-        std::filesystem::path p = std::filesystem::path(dir) / relative;
-        std::filesystem::create_directories(p.parent_path());
-        std::ofstream(p, std::ios::binary) << text;
-    }
-
-    static std::string read_file(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-
-    static int32_t open_reading(const std::string& path) {
-        object n = sequence_from_bytes(path.data(), path.size());
-        object m = sequence_from_text("r");
-        object fn = open_file(n, m);
-        drop_reference(n);
-        drop_reference(m);
-        return fn;
-    }
-
-    // Compiles `text` as the main file "main.qvw" with the start-up's order
-    // of initialisations, up to the end of the parse.
-    void compile(const std::string& text) {
-        reset_all();
-        if (!error_file.empty()) compile_error_file_name = error_file;
-        write("main.qvw", text);
-        for (int i = 0; i < 3; ++i) tmp_alloc();
-        widen_to_routine(NewEntry("_call_back_", 0, 0, TK_PROC_NAME, 0, 0, 0));
-        source_file_names.assign(1, "main.qvw");
-        active_file = 1;
-        source_handle = open_reading(dir + "/main.qvw");
-        ASSERT_GE(source_handle, 3);
-        InitGlobals();
-        InitSymTab();
-        InitEmit();
-        InitParser();
-        InitLex();
-        read_line();
-        parser();
-    }
-
-    // The routine of the program with that name (the newest one).
-    static symbol_t routine_named(const std::string& name) {
-        for (symbol_t s = symbol_table.size(); s >= 100; --s)
-            if (entry_of(s).is_routine() && entry_of(s).name == name) return s;
-        return 0;
-    }
-    static symbol_t symbol_named(const std::string& name) {
-        for (symbol_t s = symbol_table.size(); s >= 100; --s)
-            if (entry_of(s).has_name() && entry_of(s).name == name) return s;
-        return 0;
-    }
-
-    // Listings of the compiled code, checked for layout faults on the way.
-    static std::string listing(const std::vector<int32_t>& code) {
-        std::vector<std::string> faults = check_il(code);
-        std::string out;
-        for (const std::string& f : faults) out += "FAULT " + f + "\n";
-        return out + disassemble_il(code);
-    }
-    static std::string top() { return listing(entry_of(toplevel_routine).il_code); }
-    static std::string body(const std::string& name) {
-        symbol_t r = routine_named(name);
-        return r == 0 ? "no routine " + name : listing(entry_of(r).il_code);
-    }
-
-    // Death-test child set-up: the DOS build (no pause), the error file in the
-    // scratch directory, standard input at its end.
-    void in_child() {
-        set_platform(Build::dos);
-        error_file = dir + "/qv.err";
-        compile_error_file_name = error_file;
-        if (!std::freopen("/dev/null", "r", stdin)) std::_Exit(98);
-        stdin_is_console = 0;
-    }
+    ParseTest() : CompileTest("/tmp/tv-parse-XXXXXX") {}
 
     // `snippet` compiled as the body of a procedure t whose parameters are
     // i, j (integer), a, b (atom), o, p (object) and s, q (sequence): the
@@ -178,9 +71,6 @@ protected:
     }
 
     [[noreturn]] void compile_and_check(const struct program_case& c);
-
-    std::string dir;
-    std::string error_file;  // where a compile error of a death-test child goes
 };
 
 
@@ -751,17 +641,7 @@ TEST_F(ParseTest, UnreachableStatementWarnings) {
 // ---- the parser's own services -------------------------------------------------------------------------------
 
 TEST_F(ParseTest, OnePushedBackTokenAtATime) {
-    write("main.qvw", "y\n");
-    for (int i = 0; i < 3; ++i) tmp_alloc();
-    widen_to_routine(NewEntry("_call_back_", 0, 0, TK_PROC_NAME, 0, 0, 0));
-    source_file_names.assign(1, "main.qvw");
-    source_handle = open_reading(dir + "/main.qvw");
-    InitGlobals();
-    InitSymTab();
-    InitEmit();
-    InitParser();
-    InitLex();
-    read_line();
+    start_compile("y\n");
     UngetToken({TK_COMMA, 0});
     UngetToken({TK_RPAREN, 0});
     EXPECT_EQ(FetchToken().kind, TK_RPAREN);
@@ -823,6 +703,7 @@ struct program_case {
     std::string source;
     std::vector<std::pair<std::string, std::string>> files;
     std::vector<std::pair<std::string, std::string>> env;  // a value "\x01": unset
+    std::vector<std::string> dirs;
     bool compiles = true;
 };
 
@@ -871,6 +752,8 @@ program_case read_case(const std::filesystem::path& path) {
         if (key == "file") {
             c.files.emplace_back(value, "");
             file = &c.files.back().second;
+        } else if (key == "dir") {
+            c.dirs.push_back(value);
         } else if (key == "env") {
             size_t eq = value.find('=');
             c.env.emplace_back(value.substr(0, eq), eq == std::string::npos ? std::string("\x01") : value.substr(eq + 1));
@@ -885,7 +768,9 @@ program_case read_case(const std::filesystem::path& path) {
     };
     const std::string status = setting("status");
     const std::string report = first_lines.count("stderr[qvw]") ? first_lines["stderr[qvw]"] : first_lines["stderr"];
-    const bool compile_error = !status.empty() && status != "0" && is_compile_report_start(report);
+    const bool compile_error = !status.empty() && status != "0" &&
+                               (is_compile_report_start(report) ||
+                                report.rfind("Can't create error message file", 0) == 0);
     // No program, another main file, or a case only for qv: not compiled here.
     const bool other_start = setting("args") == "none" || !setting("program").empty() || settings["binary"] == "qv";
     c.compiles = !compile_error && !other_start;
@@ -907,7 +792,10 @@ program_case read_case(const std::filesystem::path& path) {
         else
             setenv(name.c_str(), expand(value).c_str(), 1);
     }
+    for (const std::string& d : c.dirs) std::filesystem::create_directories(expand(d));
     for (const auto& [name, contents] : c.files) write(expand(name), contents);
+    // The installation directory as the driver takes it from TRVDIR, when the case sets it.
+    if (const char* trvdir = std::getenv("TRVDIR")) install_dir = installation_directory(trvdir, nullptr);
     compile(c.source);
     std::string faults;
     for (symbol_t s = 1; s <= symbol_table.size(); ++s) {

@@ -8,102 +8,29 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <unistd.h>
 
 #include "driver/keyword_table.h"
-#include "driver/main_file.h"
-#include "driver/startup_sequence.h"
 #include "driver/token_texts.h"
-#include "frontend/compile_errors.h"
 #include "frontend/includes.h"
-#include "frontend/lookup.h"
 #include "frontend/scanner.h"
 #include "frontend/source_lines.h"
 #include "frontend/symtab.h"
-#include "runtime/files.h"
 #include "runtime/object.h"
-#include "runtime/platform.h"
-#include "runtime/screen.h"
+#include "tests/unit/frontend/frontend_fixture.h"
 
-// A death-test matcher: the process's standard error contains `part`.
-class ContainsText : public ::testing::MatcherInterface<const std::string&> {
-public:
-    explicit ContainsText(std::string part) : part_(std::move(part)) {}
-    bool MatchAndExplain(const std::string& text, ::testing::MatchResultListener*) const override {
-        return text.find(part_) != std::string::npos;
-    }
-    void DescribeTo(std::ostream* os) const override { *os << "contains \"" << part_ << '"'; }
-
-private:
-    std::string part_;
-};
-
-inline ::testing::Matcher<const std::string&> HasText(std::string part) {
-    return ::testing::MakeMatcher(new ContainsText(std::move(part)));
-}
-
-class ScanTest : public ::testing::Test {
+class ScanTest : public FrontendTest {
 protected:
+    ScanTest() : FrontendTest("/tmp/tv-scan-XXXXXX") {}
+
     void SetUp() override {
-        char pattern[] = "/tmp/tv-scan-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        reset_all();
-        unsetenv("TRVINC");
+        FrontendTest::SetUp();
+        if (HasFatalFailure()) return;
         for (int i = 0; i < 3; ++i) tmp_alloc();
         symbol_t callback = NewEntry("_call_back_", 0, 0, TK_PROC_NAME, 0, 0, 0);
         widen_to_routine(callback);
         InitSymTab();
         current_routine = toplevel_routine;
-        main_dir = dir + "/";
-        install_dir = dir + "/install";
-    }
-
-    void TearDown() override {
-        for (int32_t fn = 3; fn < FILE_TABLE_SIZE; ++fn)
-            if (file_table[fn].mode != 0) close_file(fn);
-        reset_all();
-        unsetenv("TRVINC");
-        std::filesystem::remove_all(dir);
-        set_platform(Build::windows);
-    }
-
-    static void reset_all() {
-        ClearSymTab();
-        ResetLookup();
-        reset_compile_diagnostics();
-        reset_source_store();
-        ResetIncludes();
-        ResetScanner();
-        source_handle = -1;
-    }
-
-    // Writes a file under the scratch directory (making its directories).
-    void write(const std::string& relative, const std::string& text) {
-        std::filesystem::path p = std::filesystem::path(dir) / relative;
-        std::filesystem::create_directories(p.parent_path());
-        std::ofstream(p, std::ios::binary) << text;
-    }
-
-    static std::string read_file(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-
-    static int32_t open_reading(const std::string& path) {
-        object n = sequence_from_bytes(path.data(), path.size());
-        object m = sequence_from_text("r");
-        object fn = open_file(n, m);
-        drop_reference(n);
-        drop_reference(m);
-        return fn;
     }
 
     // Makes `text` the main file "main.qvw" (in the scratch directory, shown
@@ -208,15 +135,6 @@ protected:
         return text;
     }
 
-    // Death-test child set-up: the DOS build (no pause), the error file in the
-    // scratch directory, standard input at its end.
-    void in_child() {
-        set_platform(Build::dos);
-        compile_error_file_name = dir + "/qv.err";
-        if (!std::freopen("/dev/null", "r", stdin)) std::_Exit(98);
-        stdin_is_console = 0;
-    }
-
     static constexpr std::pair<int32_t, const char*> OPERATOR_TEXTS[] = {
         {TK_LESS, "<"},           {TK_GREATEREQ, ">="},      {TK_EQUALS, "="},
         {TK_NOTEQ, "!="},         {TK_LESSEQ, "<="},         {TK_GREATER, ">"},
@@ -229,6 +147,4 @@ protected:
         {TK_LBRACKET, "["},       {TK_RBRACKET, "]"},        {TK_COMMA, ","},
         {TK_QUESTION, "?"},       {TK_BAD_CHAR, "bad"},      {TK_EOF, "eof"},
     };
-
-    std::string dir;
 };

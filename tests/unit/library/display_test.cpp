@@ -12,13 +12,6 @@ using namespace print_test;
 
 namespace {
 
-std::string sprinted(object x) {
-    object text = sprint(x);
-    std::string s = bytes_of(text);
-    drop_reference(text);
-    return s;
-}
-
 std::string pretty(object x, object options) {
     captured_file out;
     pretty_print(out.number(), x, options);
@@ -48,7 +41,7 @@ TEST(Sprint, GivesTheCompactTextOfAnyValue) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(sprinted(c.value), c.text);
+        EXPECT_EQ(shown(c.value), c.text);
         drop_reference(c.value);
     }
 }
@@ -56,7 +49,7 @@ TEST(Sprint, GivesTheCompactTextOfAnyValue) {
 TEST(Sprint, NestingDeeperThanAnyStack) {
     const int32_t depth = 100000;
     object x = nested(depth, 5);
-    EXPECT_EQ(sprinted(x), std::string(depth, '{') + "5" + std::string(depth, '}'));
+    EXPECT_EQ(shown(x), std::string(depth, '{') + "5" + std::string(depth, '}'));
     drop_reference(x);
 }
 

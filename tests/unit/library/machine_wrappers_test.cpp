@@ -16,52 +16,17 @@
 #include "runtime/memory_ops.h"
 #include "tests/unit/runtime/child_process.h"
 #include "tests/unit/runtime/print_test_support.h"
+#include "tests/unit/runtime/scratch_dir_fixture.h"
 
 using print_test::D;
 using print_test::S;
 using print_test::T;
+using print_test::shown;
+using print_test::shown_and_dropped;
 
 namespace {
 
-std::string shown(object x) {
-    object text = sprint(x);
-    std::string s = print_test::bytes_of(text);
-    drop_reference(text);
-    return s;
-}
-std::string shown_and_dropped(object x) {
-    std::string s = shown(x);
-    drop_reference(x);
-    return s;
-}
-
-class Wrappers : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        char cwd[PATH_MAX];
-        old_dir_ = getcwd(cwd, sizeof cwd) ? cwd : "/";
-        dir_ = make_scratch_dir();
-        ASSERT_EQ(chdir(dir_.c_str()), 0);
-        quiet_exit = 1;
-    }
-    void TearDown() override {
-        quiet_exit = 0;
-        ASSERT_EQ(chdir(old_dir_.c_str()), 0);
-    }
-    std::string old_dir_, dir_;
-};
-
-struct FatalCase {
-    std::function<void()> body;
-    std::string message;
-};
-
-void expect_each_fatal(const std::vector<FatalCase>& cases) {
-    for (const FatalCase& c : cases) {
-        SCOPED_TRACE(c.message);
-        EXPECT_FATAL(c.body(), "\nFatal run-time error:\n" + c.message + "\n");
-    }
-}
+class Wrappers : public QuietScratchDirTest {};
 
 // ---- the wrappers ----------------------------------------------------------------
 

@@ -16,24 +16,15 @@
 #include "runtime/sequence_ops.h"
 #include "tests/unit/runtime/child_process.h"
 #include "tests/unit/runtime/print_test_support.h"
+#include "tests/unit/runtime/scratch_dir_fixture.h"
 
 using print_test::D;
 using print_test::S;
 using print_test::T;
+using print_test::shown;
+using print_test::shown_and_dropped;
 
 namespace {
-
-std::string shown(object x) {
-    object text = sprint(x);
-    std::string s = print_test::bytes_of(text);
-    drop_reference(text);
-    return s;
-}
-std::string shown_and_dropped(object x) {
-    std::string s = shown(x);
-    drop_reference(x);
-    return s;
-}
 
 object integers(const std::vector<int32_t>& values) {
     sequence_block* s = alloc_sequence(static_cast<int32_t>(values.size()));
@@ -67,26 +58,20 @@ const compiled_routine_row SORT_ROUTINES[] = {
     END_ROUTINE_ROW,
 };
 
-class Sorting : public ::testing::Test {
+class Sorting : public QuietScratchDirTest {
   protected:
     void SetUp() override {
         saved_routines_ = compiled_routine_table;
         saved_namespaces_ = compiled_namespace_table;
         set_compiled_routine_tables(SORT_ROUTINES, nullptr);
-        char cwd[PATH_MAX];
-        old_dir_ = getcwd(cwd, sizeof cwd) ? cwd : "/";
-        dir_ = make_scratch_dir();
-        ASSERT_EQ(chdir(dir_.c_str()), 0);
-        quiet_exit = 1;
+        QuietScratchDirTest::SetUp();
     }
     void TearDown() override {
-        quiet_exit = 0;
         set_compiled_routine_tables(saved_routines_, saved_namespaces_);
-        ASSERT_EQ(chdir(old_dir_.c_str()), 0);
+        QuietScratchDirTest::TearDown();
     }
     const compiled_routine_row* saved_routines_;
     const compiled_namespace_row* saved_namespaces_;
-    std::string old_dir_, dir_;
 };
 
 TEST_F(Sorting, SortsByTheLanguagesOrder) {

@@ -13,20 +13,10 @@ using namespace print_test;
 
 namespace {
 
-std::string shown(object x) {
-    object text = sprint(x);
-    std::string s = bytes_of(text);
-    drop_reference(text);
-    return s;
-}
-
 // The result's text, then the result dropped.
 template <typename Routine>
 std::string result_of(Routine routine, object x) {
-    object r = routine(x);
-    std::string s = shown(r);
-    drop_reference(r);
-    return s;
+    return shown_and_dropped(routine(x));
 }
 
 TEST(Abs, ReplacesEveryAtomByItsAbsoluteValue) {

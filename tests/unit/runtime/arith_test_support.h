@@ -16,6 +16,7 @@
 
 #include "runtime/fatal.h"
 #include "runtime/object.h"
+#include "tests/support/regex_literal.h"
 
 namespace arith_test {
 
@@ -61,15 +62,6 @@ inline std::string describe(object x) {
     return out + "}";
 }
 
-inline std::string regex_escaped(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) out += '\\';
-        out += c;
-    }
-    return out;
-}
-
 // One scratch directory per test program, made by the parent and removed when
 // the parent (not a death-test child) exits.
 inline const std::string& scratch_dir() {
@@ -105,7 +97,7 @@ inline void quiet_child(const std::string& dir) {
                 statement;                                                        \
             },                                                                    \
             ::testing::ExitedWithCode(1),                                         \
-            "Fatal run-time error:\n" + ::arith_test::regex_escaped(message) + "\n\n"); \
+            "Fatal run-time error:\n" + ::regex_literal(message) + "\n\n"); \
     } while (0)
 
 }  // namespace arith_test

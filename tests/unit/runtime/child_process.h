@@ -14,6 +14,7 @@
 #include <string>
 
 #include "runtime/object.h"
+#include "tests/support/file_text.h"
 
 inline object text_object(const std::string& s) { return sequence_from_bytes(s.data(), s.size()); }
 
@@ -31,18 +32,6 @@ inline std::string object_text(object x) {
     for (int32_t i = 1; i <= sequence_length(x); ++i)
         s += static_cast<char>(elements(as_sequence(x))[i]);
     return s;
-}
-
-inline std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-inline void write_file(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
 }
 
 inline bool file_exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }

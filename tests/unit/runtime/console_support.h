@@ -22,6 +22,7 @@
 #include "runtime/screen.h"
 #include "runtime/windows/console.h"
 #include "runtime/windows/screen_writer.h"
+#include "tests/support/stdin_from.h"
 
 // The characters of a buffer row (1-based line), trailing blanks dropped.
 inline std::string row_text(int32_t line) {
@@ -41,31 +42,6 @@ inline void make_fresh_console(int screen_fd = -1, int keyboard_fd = -1) {
     init_screen_size();
     make_console_over(screen_fd, keyboard_fd);
 }
-
-// Standard input reading the given bytes (then its end) while the object lives.
-class stdin_from {
-public:
-    explicit stdin_from(const std::string& bytes) {
-        int fds[2];
-        if (pipe(fds) != 0) std::abort();
-        if (!bytes.empty() && write(fds[1], bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) std::abort();
-        close(fds[1]);
-        saved_ = dup(0);
-        __fpurge(stdin);
-        clearerr(stdin);
-        dup2(fds[0], 0);
-        close(fds[0]);
-    }
-    ~stdin_from() {
-        __fpurge(stdin);
-        clearerr(stdin);
-        dup2(saved_, 0);
-        close(saved_);
-    }
-
-private:
-    int saved_;
-};
 
 // A console without terminals; what it copies to the standard error stream is caught.
 class ConsoleTest : public ::testing::Test {

@@ -13,22 +13,21 @@
 #include "runtime/files.h"
 #include "runtime/host/paths.h"
 #include "tests/unit/runtime/child_process.h"
+#include "tests/unit/runtime/scratch_dir_fixture.h"
 
 namespace {
 
-class Files : public ::testing::Test {
+class Files : public ScratchDirTest {
   protected:
     void SetUp() override {
-        char cwd[PATH_MAX];
-        old_dir = getcwd(cwd, sizeof cwd) ? cwd : "/";
-        dir = make_scratch_dir();
-        ASSERT_EQ(chdir(dir.c_str()), 0);
+        ScratchDirTest::SetUp();
+        if (HasFatalFailure()) return;
         init_file_table();
     }
     void TearDown() override {
         for (int32_t fn = 3; fn < FILE_TABLE_SIZE; ++fn) close_file(fn);
         init_file_table();
-        ASSERT_EQ(chdir(old_dir.c_str()), 0);
+        ScratchDirTest::TearDown();
     }
 
     static object open_named(const std::string& name, const std::string& mode) {
@@ -67,8 +66,6 @@ class Files : public ::testing::Test {
         EXPECT_NE(out.find("\nFatal run-time error:\n" + message + "\n\n"), std::string::npos)
             << "expected: " << message << "\ngot: " << out;
     }
-
-    std::string old_dir, dir;
 };
 
 TEST_F(Files, StartsWithTheThreeStandardStreams) {

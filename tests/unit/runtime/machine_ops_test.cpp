@@ -18,57 +18,27 @@
 #include "runtime/random.h"
 #include "tests/unit/runtime/child_process.h"
 #include "tests/unit/runtime/print_test_support.h"
+#include "tests/unit/runtime/scratch_dir_fixture.h"
 
 using print_test::D;
 using print_test::S;
+using print_test::shown;
+using print_test::shown_and_dropped;
 
 namespace {
 
-std::string shown(object x) {
-    object text = sprint(x);
-    std::string s = print_test::bytes_of(text);
-    drop_reference(text);
-    return s;
-}
-
 // machine_func(op, x) through the dispatcher; its result shown, then dropped.
-std::string machine_func(object op, object x) {
-    object r = machine_dispatch(op, x);
-    std::string s = shown(r);
-    drop_reference(r);
-    return s;
-}
+std::string machine_func(object op, object x) { return shown_and_dropped(machine_dispatch(op, x)); }
 
 // Fatal reports land in a scratch directory, never in the directory the tests
 // run from.
-class MachineOps : public ::testing::Test {
+class MachineOps : public QuietScratchDirTest {
   protected:
-    void SetUp() override {
-        char cwd[PATH_MAX];
-        old_dir_ = getcwd(cwd, sizeof cwd) ? cwd : "/";
-        dir_ = make_scratch_dir();
-        ASSERT_EQ(chdir(dir_.c_str()), 0);
-        quiet_exit = 1;
-    }
     void TearDown() override {
         set_platform(Build::windows);
-        quiet_exit = 0;
-        ASSERT_EQ(chdir(old_dir_.c_str()), 0);
+        QuietScratchDirTest::TearDown();
     }
-    std::string old_dir_, dir_;
 };
-
-struct FatalCase {
-    std::function<void()> body;
-    std::string message;
-};
-
-void expect_each_fatal(const std::vector<FatalCase>& cases) {
-    for (const FatalCase& c : cases) {
-        SCOPED_TRACE(c.message);
-        EXPECT_FATAL(c.body(), "\nFatal run-time error:\n" + c.message + "\n");
-    }
-}
 
 // ---- the number ------------------------------------------------------------------
 

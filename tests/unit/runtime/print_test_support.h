@@ -9,12 +9,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <initializer_list>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "library/display.h"
 #include "runtime/files.h"
 #include "runtime/object.h"
+#include "tests/support/file_text.h"
+#include "tests/support/regex_literal.h"
 
 namespace print_test {
 
@@ -37,18 +42,25 @@ inline std::string bytes_of(object text) {
     return s;
 }
 
+// The value as sprint writes it.
+inline std::string shown(object x) {
+    object text = sprint(x);
+    std::string s = bytes_of(text);
+    drop_reference(text);
+    return s;
+}
+// The value as sprint writes it, then the value dropped.
+inline std::string shown_and_dropped(object x) {
+    std::string s = shown(x);
+    drop_reference(x);
+    return s;
+}
+
 // {{...{inner}...}}, `depth` braces around inner, built without recursion.
 inline object nested(int32_t depth, object inner) {
     object x = inner;
     for (int32_t i = 0; i < depth; ++i) x = S({x});
     return x;
-}
-
-inline std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
 }
 
 // A scratch file opened for writing through open_file; text() closes it and gives
@@ -74,7 +86,7 @@ public:
     std::string text() {
         if (open_) close_file(number_);
         open_ = false;
-        return slurp(path_);
+        return read_file(path_);
     }
 
 private:
@@ -91,16 +103,6 @@ inline void quiet_child() {
     dup2(2, 1);
 }
 
-// A regular expression that matches the text itself.
-inline std::string literally(const std::string& text) {
-    std::string pattern;
-    for (char c : text) {
-        if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) pattern += '\\';
-        pattern += c;
-    }
-    return pattern;
-}
-
 }  // namespace print_test
 
 // The statement ends the process through the run-time's fatal path with status 1
@@ -111,4 +113,17 @@ inline std::string literally(const std::string& text) {
             ::print_test::quiet_child();                                              \
             statement;                                                                \
         },                                                                            \
-        ::testing::ExitedWithCode(1), ::print_test::literally(message))
+        ::testing::ExitedWithCode(1), ::regex_literal(message))
+
+// A table of statements that each end in a fatal report with their message.
+struct FatalCase {
+    std::function<void()> body;
+    std::string message;
+};
+
+inline void expect_each_fatal(const std::vector<FatalCase>& cases) {
+    for (const FatalCase& c : cases) {
+        SCOPED_TRACE(c.message);
+        EXPECT_FATAL(c.body(), "\nFatal run-time error:\n" + c.message + "\n");
+    }
+}

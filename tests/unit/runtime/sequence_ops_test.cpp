@@ -12,6 +12,7 @@
 #include "runtime/fatal.h"
 #include "runtime/object.h"
 #include "runtime/sequence_ops.h"
+#include "tests/support/regex_literal.h"
 
 namespace {
 
@@ -57,15 +58,6 @@ std::string show(object x) {
     return out + "}";
 }
 
-std::string regex_escaped(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) out += '\\';
-        out += c;
-    }
-    return out;
-}
-
 // Run first in a death-test child: no pause before exit, the crash file in a
 // scratch directory, no wait on standard input, and standard output joined to
 // standard error, where the report is matched.
@@ -86,7 +78,7 @@ void quiet_child() {
             quiet_child();                                                        \
             statement;                                                            \
         },                                                                        \
-        ::testing::ExitedWithCode(1), "Fatal run-time error:\n" + regex_escaped(message) + "\n")
+        ::testing::ExitedWithCode(1), "Fatal run-time error:\n" + regex_literal(message) + "\n")
 
 // ---- append ---------------------------------------------------------------------
 

@@ -1,0 +1,180 @@
+// Front-end tests over a scratch directory: source files written there, the
+// front end's state reset before and after each test, death-test children set
+// up for a compile error, and (CompileTest) programs compiled from source text
+// the way start-up compiles a main file, their IL listed by frontend/il_disasm.h.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "driver/main_file.h"
+#include "driver/startup_sequence.h"
+#include "driver/token_texts.h"
+#include "frontend/compile_errors.h"
+#include "frontend/emitter.h"
+#include "frontend/il_disasm.h"
+#include "frontend/includes.h"
+#include "frontend/lookup.h"
+#include "frontend/parser.h"
+#include "frontend/scanner.h"
+#include "frontend/source_lines.h"
+#include "frontend/symtab.h"
+#include "runtime/files.h"
+#include "runtime/object.h"
+#include "runtime/platform.h"
+#include "runtime/screen.h"
+#include "tests/support/file_text.h"
+
+// A death-test matcher: the process's standard error contains `part`.
+class ContainsText : public ::testing::MatcherInterface<const std::string&> {
+public:
+    explicit ContainsText(std::string part) : part_(std::move(part)) {}
+    bool MatchAndExplain(const std::string& text, ::testing::MatchResultListener*) const override {
+        return text.find(part_) != std::string::npos;
+    }
+    void DescribeTo(std::ostream* os) const override { *os << "contains \"" << part_ << '"'; }
+
+private:
+    std::string part_;
+};
+
+inline ::testing::Matcher<const std::string&> HasText(std::string part) {
+    return ::testing::MakeMatcher(new ContainsText(std::move(part)));
+}
+
+class FrontendTest : public ::testing::Test {
+protected:
+    // `dir_pattern` is the mkdtemp pattern of the scratch directory.
+    explicit FrontendTest(const char* dir_pattern) : dir_pattern_(dir_pattern) {}
+
+    void SetUp() override {
+        std::string pattern = dir_pattern_;
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+        reset_all();
+        unsetenv("TRVINC");
+        set_platform(Build::windows);
+        main_dir = dir + "/";
+        install_dir = dir + "/install";
+    }
+
+    void TearDown() override {
+        for (int32_t fn = 3; fn < FILE_TABLE_SIZE; ++fn)
+            if (file_table[fn].mode != 0) close_file(fn);
+        reset_all();
+        unsetenv("TRVINC");
+        std::filesystem::remove_all(dir);
+        set_platform(Build::windows);
+    }
+
+    static void reset_all() {
+        ClearSymTab();
+        ResetLookup();
+        reset_compile_diagnostics();
+        reset_source_store();
+        ResetIncludes();
+        ResetScanner();
+        ResetEmitter();
+        ResetParser();
+        source_handle = -1;
+    }
+
+    // Writes a file under the scratch directory (making its directories).
+    void write(const std::string& relative, const std::string& text) {
+        std::filesystem::path p = std::filesystem::path(dir) / relative;
+        std::filesystem::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary) << text;
+    }
+
+    static int32_t open_reading(const std::string& path) {
+        object n = sequence_from_bytes(path.data(), path.size());
+        object m = sequence_from_text("r");
+        object fn = open_file(n, m);
+        drop_reference(n);
+        drop_reference(m);
+        return fn;
+    }
+
+    // Death-test child set-up: the DOS build (no pause), the error file in the
+    // scratch directory, standard input at its end.
+    void in_child() {
+        set_platform(Build::dos);
+        error_file = dir + "/qv.err";
+        compile_error_file_name = error_file;
+        if (!std::freopen("/dev/null", "r", stdin)) std::_Exit(98);
+        stdin_is_console = 0;
+    }
+
+    std::string dir;
+    std::string error_file;  // where a compile error of a death-test child goes
+
+private:
+    std::string dir_pattern_;
+};
+
+class CompileTest : public FrontendTest {
+protected:
+    using FrontendTest::FrontendTest;
+
+    // Makes `text` the main file "main.qvw" and makes start-up's
+    // initialisations in its order, up to the main file's first line read:
+    // what the parser starts from.
+    void start_compile(const std::string& text) {
+        reset_all();
+        if (!error_file.empty()) compile_error_file_name = error_file;
+        write("main.qvw", text);
+        for (int i = 0; i < 3; ++i) tmp_alloc();
+        widen_to_routine(NewEntry("_call_back_", 0, 0, TK_PROC_NAME, 0, 0, 0));
+        source_file_names.assign(1, "main.qvw");
+        active_file = 1;
+        source_handle = open_reading(dir + "/main.qvw");
+        ASSERT_GE(source_handle, 3);
+        InitGlobals();
+        InitSymTab();
+        InitEmit();
+        InitParser();
+        InitLex();
+        read_line();
+    }
+
+    // Compiles `text` as the main file up to the end of the parse.
+    void compile(const std::string& text) {
+        start_compile(text);
+        if (source_handle < 3) return;  // the main file did not open
+        parser();
+        if (source_handle >= 3) close_file(source_handle);
+        source_handle = -1;
+    }
+
+    // The routine of the program with that name (the newest one).
+    static symbol_t routine_named(const std::string& name) {
+        for (symbol_t s = symbol_table.size(); s >= 100; --s)
+            if (entry_of(s).is_routine() && entry_of(s).name == name) return s;
+        return 0;
+    }
+    static symbol_t symbol_named(const std::string& name) {
+        for (symbol_t s = symbol_table.size(); s >= 100; --s)
+            if (entry_of(s).has_name() && entry_of(s).name == name) return s;
+        return 0;
+    }
+
+    // Listings of the compiled code, checked for layout faults on the way.
+    static std::string listing(const std::vector<int32_t>& code) {
+        std::string out;
+        for (const std::string& f : check_il(code)) out += "FAULT " + f + "\n";
+        return out + disassemble_il(code);
+    }
+    static std::string top() { return listing(entry_of(toplevel_routine).il_code); }
+    static std::string body(const std::string& name) {
+        symbol_t r = routine_named(name);
+        return r == 0 ? "no routine " + name : listing(entry_of(r).il_code);
+    }
+};
