@@ -335,22 +335,11 @@ void call_crash_routines() {
 
 // A character from standard input as getc(0) reads it; when the program has
 // closed file 0, from the process's own input the same way.
-void wait_for_enter() {
-    if (file_table[0].mode & MODE_READ) {
-        read_file_char(0);
-        return;
-    }
-    ensure_console();
-    if (stdin_is_console)
-        console_next_char();
-    else
-        read_stream_char(stdin, true);
-}
 
 [[noreturn]] void quit_after_error() {
     if (on_windows) {
         to_screen("\nPress Enter...\n");
-        wait_for_enter();
+        read_pause_char();
     }
     exit_program_quietly(1);
 }

@@ -46,8 +46,7 @@ std::string format_message(const char* format, ...) {
 }
 
 void screen_output(int32_t file_no, std::string_view text) {
-    FILE* stream = stream_for_writing(file_no);
-    route_output(stream, text.data(), text.size());
+    write_diagnostic(file_no, text.data(), text.size());
 }
 
 void Warning(std::string_view text) {
@@ -67,7 +66,7 @@ int32_t ShowWarnings(int32_t file_no) {
 
 void pause_for_enter() {
     screen_output(2, "\nPress Enter\n");
-    read_file_char(0);
+    read_pause_char();
 }
 
 void Cleanup(int32_t status) {

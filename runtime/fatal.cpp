@@ -193,7 +193,7 @@ void exit_program_win32(int32_t status) {
     if (!mouse_first_use) reset_mouse();  // the mouse was used
     if (status != 0 && !quiet_exit) {
         write_to_screen("\n\nPress Enter...\n");
-        console_next_char();  // at end of input this returns at once
+        read_pause_char();  // at end of input this returns at once
     }
     restore_screen_at_exit();
     if (free_libraries_at_exit) free_libraries_at_exit();

@@ -500,3 +500,14 @@ const char* file_name_tail(const char* text) {
         if (*p == '\\' || *p == '/') tail = p + 1;
     return tail;
 }
+
+int32_t read_pause_char() {
+    if (file_table[0].mode & MODE_READ) return read_file_char(0);
+    ensure_console();
+    return stdin_is_console ? console_next_char() : read_stream_char(stdin, true);
+}
+
+void write_diagnostic(int32_t file_no, const char* text, size_t n) {
+    FILE* stream = file_no == 1 ? stdout : file_no == 2 ? stderr : stream_for_writing(file_no);
+    route_output(stream, text, n);
+}

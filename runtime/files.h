@@ -83,3 +83,14 @@ size_t sequence_to_c_string(char* dest, object x);
 bool sequence_to_name(char* dest, object x);
 int compare_ignoring_case(const char* a, const char* b);
 const char* file_name_tail(const char* text);
+
+// One character for the interpreter's own pauses ("Press Enter"): from file 0
+// while it is open (the keyboard through the console's line input, or the
+// stream), else from the process's standard input, which a program may have
+// closed as file 0. At the end of input it gives -1 at once.
+int32_t read_pause_char();
+
+// The interpreter's own diagnostics to file 1 or 2 reach the process's standard
+// output or error even after the program closed that file number; any other
+// file number is written through the table.
+void write_diagnostic(int32_t file_no, const char* text, size_t n);
