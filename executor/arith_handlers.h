@@ -13,7 +13,10 @@
 // return the address of the next instruction. Slow paths are out of line
 // (executor/arith_handlers.cpp) and record the instruction's position in
 // code_pos before they call the table, whose errors and crash routines may
-// look at it.
+// look at it. The forms with `checks` (the dispatch loop's) also do the type
+// check of their target that follows when the result they hold passes it,
+// and return the instruction after it (past_passed_check, executor/state.h);
+// the out-of-line handlers leave every check to its own handler.
 #pragma once
 
 #include <cstdint>
@@ -96,48 +99,66 @@ inline void store_double_operation(object* slot, double x, double y, const int32
     if constexpr (op == GREATEREQ) store_value(slot, x >= y);
 }
 
+// The next instruction of a handler of `words` words at ip that stored x
+// into the symbol of word target_word: with `checks` (the dispatch loop's
+// bodies), past a check of that symbol that x passes.
+template <bool checks, bool known_atom = false>
+TV_HANDLER_BODY const int32_t* next_after(const int32_t* ip, int32_t words, int32_t target_word, object x = 0) {
+    if constexpr (checks) return past_passed_check<known_atom>(ip + words, ip[target_word], x);
+    return ip + words;
+}
+
 // PLUS, PLUS_I, MINUS, MINUS_I, the six comparisons, AND, OR, XOR, AND_BITS,
 // OR_BITS, XOR_BITS: a, b, target. PLUS_I and MINUS_I take the PLUS and MINUS
 // rows of the table.
-template <int32_t op>
+template <int32_t op, bool checks = false>
 TV_HANDLER_BODY const int32_t* run_binary(const int32_t* ip, object* v) {
     object a = v[ip[1]], b = v[ip[2]];
     object* target = &v[ip[3]];
+    object r;
     if (is_integer(a) && is_integer(b)) [[likely]] {
-        store_value(target, integer_operation<op>(ip, a, b));
+        r = integer_operation<op>(ip, a, b);
     } else if (has_double_path<op> && both_doubles(a, b)) {
         store_double_operation<op>(target, double_value(a), double_value(b), ip);
+        return next_after<checks, op == PLUS || op == MINUS>(ip, 4, 3, *target);
     } else if (has_double_path<op> && both_atoms(a, b)) {
         store_double_operation<op>(target, atom_value(a), atom_value(b), ip);
+        return next_after<checks, op == PLUS || op == MINUS>(ip, 4, 3, *target);
     } else {
-        store_value(target, binary_general(ip, op, a, b));
+        r = binary_general(ip, op, a, b);
     }
-    return ip + 4;
+    store_value(target, r);
+    return next_after<checks>(ip, 4, 3, r);
 }
 
 // MULTIPLY: the integer product when a lies within 16 signed bits and b
 // within +-16383 (it cannot leave the integer range then); every other pair
 // of integers gives the product as a double, also when it would fit.
+template <bool checks = false>
 TV_HANDLER_BODY const int32_t* run_MULTIPLY(const int32_t* ip, object* v) {
     object a = v[ip[1]], b = v[ip[2]];
     object* target = &v[ip[3]];
     if (is_integer(a) && is_integer(b)) {
-        if (a >= -32768 && a <= 32767 && b >= -16383 && b <= 16383)
+        if (a >= -32768 && a <= 32767 && b >= -16383 && b <= 16383) {
             store_value(target, a * b);
-        else
-            store_double(target, static_cast<double>(a) * static_cast<double>(b), ip);
+            return next_after<checks>(ip, 4, 3, a * b);
+        }
+        store_double(target, static_cast<double>(a) * static_cast<double>(b), ip);
     } else if (both_doubles(a, b)) {
         store_double(target, double_value(a) * double_value(b), ip);
     } else if (both_atoms(a, b)) {
         store_double(target, atom_value(a) * atom_value(b), ip);
     } else {
-        store_value(target, binary_general(ip, MULTIPLY, a, b));
+        object r = binary_general(ip, MULTIPLY, a, b);
+        store_value(target, r);
+        return next_after<checks>(ip, 4, 3, r);
     }
-    return ip + 4;
+    return next_after<checks, true>(ip, 4, 3);
 }
 
 // DIVIDE: the divisor's zero check comes first; an exact integer quotient is
 // an integer (-1073741824 / -1 the double 1073741824), any other the double.
+template <bool checks = false>
 TV_HANDLER_BODY const int32_t* run_DIVIDE(const int32_t* ip, object* v) {
     object a = v[ip[1]], b = v[ip[2]];
     object* target = &v[ip[3]];
@@ -145,21 +166,25 @@ TV_HANDLER_BODY const int32_t* run_DIVIDE(const int32_t* ip, object* v) {
         double y = double_value(b);
         if (y == 0.0) RTFatalAt(ip, DIVIDE_BY_ZERO_MESSAGE);
         store_double(target, double_value(a) / y, ip);
-        return ip + 4;
+        return next_after<checks, true>(ip, 4, 3);
     }
     if (b == 0) RTFatalAt(ip, DIVIDE_BY_ZERO_MESSAGE);
     if (!is_integer(b)) check_divisor(ip, b, DIVIDE_BY_ZERO_MESSAGE);
+    object r;
     if (is_integer(a) && is_integer(b)) {
-        if (a % b == 0)
-            store_value(target, integer_or_double_at(ip, a / b));
-        else
+        if (a % b != 0) {
             store_double(target, static_cast<double>(a) / static_cast<double>(b), ip);
+            return next_after<checks, true>(ip, 4, 3);
+        }
+        r = integer_or_double_at(ip, a / b);
     } else if (both_atoms(a, b)) {
         store_double(target, atom_value(a) / atom_value(b), ip);
+        return next_after<checks, true>(ip, 4, 3);
     } else {
-        store_value(target, binary_general(ip, DIVIDE, a, b));
+        r = binary_general(ip, DIVIDE, a, b);
     }
-    return ip + 4;
+    store_value(target, r);
+    return next_after<checks>(ip, 4, 3, r);
 }
 
 // FLOOR_DIV: floor(a / b). Non-integer operands take the DIVIDE row and then
@@ -214,16 +239,17 @@ TV_HANDLER_BODY const int32_t* run_POWER(const int32_t* ip, object* v) {
 
 // ---- one operand ----------------------------------------------------------------------------
 // UMINUS: a, target; -(-1073741824) is the double 1073741824.
+template <bool checks = false>
 TV_HANDLER_BODY const int32_t* run_UMINUS(const int32_t* ip, object* v) {
     object a = v[ip[1]];
     object* target = &v[ip[2]];
-    if (is_double(a))
+    if (is_double(a)) {
         store_double(target, -double_value(a), ip);
-    else if (is_integer(a))
-        store_value(target, integer_or_double_at(ip, -static_cast<int64_t>(a)));
-    else
-        store_value(target, unary_general(ip, UMINUS, a));
-    return ip + 3;
+        return next_after<checks, true>(ip, 3, 2);
+    }
+    object r = is_integer(a) ? integer_or_double_at(ip, -static_cast<int64_t>(a)) : unary_general(ip, UMINUS, a);
+    store_value(target, r);
+    return next_after<checks>(ip, 3, 2, r);
 }
 
 // NOT: a, target.

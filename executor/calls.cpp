@@ -2,6 +2,9 @@
 // CALL_FUNC), RETURNP, RETURNF, RETURNT, CALL_BACK_RETURN and BADRETURNF.
 #include "executor/calls.h"
 
+#include <array>
+#include <utility>
+
 #include "driver/token_texts.h"
 #include "executor/handlers.h"
 #include "executor/run_errors.h"
@@ -10,9 +13,454 @@ std::vector<routine_frame_info> routine_frames;
 
 namespace {
 
+// Switches the running code to routine r's IL.
+inline const int32_t* enter_code_of(const routine_frame_info& f) {
+    active_code = f.code;
+    active_code_length = f.code_length;
+    return f.code;
+}
+
+// Every slot that holds UNASSIGNED owns a reference to it; calls and returns
+// move many slots to and from it, so they settle its count once per call
+// instead of once per slot. The count is raised before slots take it and
+// lowered only after they have let it go, so it never dips.
+TV_HANDLER_BODY void release_unless_unassigned(object old, object unassigned, int32_t& unassigned_released) {
+    if (old == unassigned)
+        ++unassigned_released;
+    else if (is_counted(old) && --ref_count_of(old) == 0)
+        release_dead(old);
+}
+
+// ---- the walks over a routine's locals --------------------------------------------------
+// General (loops, any counts) or made for a routine's counts (the templates
+// below, up to the limits of their tables). A made walk moves its values in
+// straight code and tests them all at once: the lowest word of a list is
+// counted (below NIL_WORD) when any of them is, and the values a first call
+// replaces are all UNASSIGNED when none differs from it. When the test
+// fails, the general walk (out of line) does the work value by value, so
+// that the made calls and returns need no stack frame of their own.
+// UNASSIGNED's count is settled once per walk.
+
+// The lower of two words.
+inline object lowest(object a, object b) { return b < a ? b : a; }
+
+#define TV_UNROLLED _Pragma("GCC unroll 16")
+
+// ---- the general walks ----
+[[gnu::noinline]] void first_call_general(const routine_frame_info& f, object* v, const int32_t* args) {
+    const symbol_t* const p = f.locals;
+    const object unassigned = UNASSIGNED;
+    int32_t released = 0;
+    for (int32_t i = 0; i < f.arg_count; ++i) {
+        object x = v[args[i]];
+        add_reference(x);
+        object* slot = &v[p[i]];
+        object old = *slot;
+        *slot = x;
+        release_unless_unassigned(old, unassigned, released);
+    }
+    if (released != 0) ref_count_of(unassigned) -= released;
+}
+
+void call_again_general(const routine_frame_info& f, object* v, const int32_t* args, object* saved) {
+    const symbol_t* const p = f.locals;
+    const object unassigned = UNASSIGNED;
+    const int32_t n = f.arg_count, privates = f.private_count, locals = f.local_count;
+    for (int32_t i = 0; i < n; ++i) {
+        object* slot = &v[p[i]];
+        saved[i] = *slot;
+        object x = v[args[i]];
+        add_reference(x);
+        *slot = x;
+    }
+    if (privates > n) ref_count_of(unassigned) += privates - n;
+    for (int32_t i = n; i < privates; ++i) {
+        object* slot = &v[p[i]];
+        saved[i] = *slot;
+        *slot = unassigned;
+    }
+    for (int32_t i = privates; i < locals; ++i) {
+        object t = v[p[i]];
+        add_reference(t);
+        saved[i] = t;
+    }
+}
+
+// The counts a made call-again walk leaves to be added: its arguments
+// (now in the parameters) and the copies of its temporaries.
+[[gnu::noinline]] void count_passed_and_copied(const routine_frame_info& f, object* v, const object* saved) {
+    for (int32_t i = 0; i < f.arg_count; ++i) add_reference(v[f.locals[i]]);
+    for (int32_t i = f.private_count; i < f.local_count; ++i) add_reference(saved[i]);
+}
+
+// The slots of the first `count` locals take the values of `from` (the
+// frame), or UNASSIGNED when `from` is null; the values they held are let go.
+[[gnu::noinline]] void put_back_general(const routine_frame_info& f, object* v, const object* from, int32_t count) {
+    const symbol_t* const p = f.locals;
+    const object unassigned = UNASSIGNED;
+    if (!from) ref_count_of(unassigned) += count;
+    int32_t released = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        object* slot = &v[p[i]];
+        object old = *slot;
+        *slot = from ? from[i] : unassigned;
+        release_unless_unassigned(old, unassigned, released);
+    }
+    if (released != 0) ref_count_of(unassigned) -= released;
+}
+
+void return_again_general(const routine_frame_info& f, object* v, const object* saved) {
+    put_back_general(f, v, saved, f.local_count);
+}
+void last_return_general(const routine_frame_info& f, object* v) { put_back_general(f, v, nullptr, f.private_count); }
+
+// ---- the made walks ----
+// For counts known when compiled: straight code, one test of all the values
+// at the end. Each says whether it did the whole walk; when it did not, the
+// general walk (or the counting it leaves) completes it.
+
+// The parameters take the arguments when they all hold UNASSIGNED, as they
+// do while the routine is not running; false (nothing changed) otherwise.
+template <int N>
+TV_HANDLER_BODY bool first_call_done(const routine_frame_info& f, object* v, const int32_t* args) {
+    if constexpr (N > 0) {
+        object* const* const slots = f.slots;
+        const object unassigned = UNASSIGNED;
+        uint32_t differs = 0;
+        TV_UNROLLED for (int k = 0; k < N; ++k) differs |= static_cast<uint32_t>(*slots[k] ^ unassigned);
+        if (differs != 0) [[unlikely]] return false;
+        object low = INT32_MAX;  // above every word
+        TV_UNROLLED for (int k = 0; k < N; ++k) {
+            object x = v[args[k]];  // after the parameters before it have theirs
+            *slots[k] = x;
+            low = lowest(low, x);
+        }
+        ref_count_of(unassigned) -= N;  // the parameters let go of it
+        if (is_counted(low)) [[unlikely]] {
+            for (int k = 0; k < N; ++k) add_reference(*slots[k]);
+        }
+    }
+    return true;
+}
+
+// N parameters, M privates after them, T temporaries after those. The walk
+// is done in full; true when counted values moved whose counts are still to
+// be added (count_passed_and_copied).
+template <int N, int M, int T>
+TV_HANDLER_BODY bool call_again_leaves_counts(const routine_frame_info& f, object* v, const int32_t* args,
+                                              object* saved) {
+    object* const* const slots = f.slots;
+    object low = INT32_MAX;  // above every word
+    TV_UNROLLED for (int k = 0; k < N; ++k) {
+        object* slot = slots[k];
+        saved[k] = *slot;
+        object x = v[args[k]];
+        *slot = x;
+        low = lowest(low, x);
+    }
+    if constexpr (M > 0) {
+        const object unassigned = UNASSIGNED;
+        ref_count_of(unassigned) += M;
+        TV_UNROLLED for (int k = N; k < N + M; ++k) {
+            object* slot = slots[k];
+            saved[k] = *slot;
+            *slot = unassigned;
+        }
+    }
+    TV_UNROLLED for (int k = N + M; k < N + M + T; ++k) {
+        object t = *slots[k];
+        saved[k] = t;
+        low = lowest(low, t);
+    }
+    return is_counted(low);
+}
+
+// The first L locals take their values back from saved[] when none of them
+// holds a counted value now; false (nothing changed) otherwise.
+template <int L>
+TV_HANDLER_BODY bool return_again_done(const routine_frame_info& f, const object* saved) {
+    if constexpr (L > 0) {
+        object* const* const slots = f.slots;
+        object* slot[L];
+        object low = INT32_MAX;  // above every word
+        TV_UNROLLED for (int k = 0; k < L; ++k) {
+            slot[k] = slots[k];
+            low = lowest(low, *slot[k]);
+        }
+        if (is_counted(low)) [[unlikely]] return false;
+        TV_UNROLLED for (int k = 0; k < L; ++k) *slot[k] = saved[k];
+    }
+    return true;
+}
+
+// The first P locals become UNASSIGNED when none of them holds a counted
+// value now; false (nothing changed) otherwise.
+template <int P>
+TV_HANDLER_BODY bool last_return_done(const routine_frame_info& f) {
+    if constexpr (P > 0) {
+        object* const* const slots = f.slots;
+        object* slot[P];
+        object low = INT32_MAX;  // above every word
+        TV_UNROLLED for (int k = 0; k < P; ++k) {
+            slot[k] = slots[k];
+            low = lowest(low, *slot[k]);
+        }
+        if (is_counted(low)) [[unlikely]] return false;
+        const object unassigned = UNASSIGNED;
+        ref_count_of(unassigned) += P;
+        TV_UNROLLED for (int k = 0; k < P; ++k) *slot[k] = unassigned;
+    }
+    return true;
+}
+
+// The walks of routine_moves, made for the counts.
+template <int N>
+void first_call_made(const routine_frame_info& f, object* v, const int32_t* args) {
+    if (!first_call_done<N>(f, v, args)) first_call_general(f, v, args);
+}
+template <int N, int M, int T>
+void call_again_made(const routine_frame_info& f, object* v, const int32_t* args, object* saved) {
+    if (call_again_leaves_counts<N, M, T>(f, v, args, saved)) count_passed_and_copied(f, v, saved);
+}
+template <int L>
+void return_again_made(const routine_frame_info& f, object* v, const object* saved) {
+    if (!return_again_done<L>(f, saved)) put_back_general(f, v, saved, L);
+}
+template <int P>
+void last_return_made(const routine_frame_info& f, object* v) {
+    if (!last_return_done<P>(f)) put_back_general(f, v, nullptr, P);
+}
+
+// ---- calls and returns ----
+// The frame words of a call and the callee's code made the running code.
+TV_HANDLER_BODY const int32_t* enter_frame(const routine_frame_info& f, object* words, int32_t base,
+                                           const int32_t* ip, const int32_t* code) {
+    words[0] = base;
+    words[1] = static_cast<int32_t>(ip - code) + 1 + f.call_length;
+    words[2] = ip[1];
+    return enter_code_of(f);
+}
+
+// The caller's code made the running code and the frame taken off; gives
+// the return position and the frame's saved values (for the walk that
+// follows: taking the frame off leaves its words where they are).
+struct left_frame {
+    const int32_t* next;
+    const object* saved;
+};
+TV_HANDLER_BODY left_frame leave_frame() {
+    object* const frames = frame_stack.data();
+    const size_t top = frame_stack.size();
+    const int32_t base = frames[top - 3];
+    const int32_t* const code = enter_code_of(routine_frames[frames[base - 1]]);
+    frame_stack.truncate(static_cast<size_t>(base));
+    return {code + frames[top - 2] - 1, frames + base};
+}
+
+const int32_t* enter_general(const routine_frame_info& f, const int32_t* ip, const int32_t* code, object* v) {
+    const int32_t base = static_cast<int32_t>(frame_stack.size());
+    if (++*f.active_calls <= 1) {
+        const int32_t* entry = enter_frame(f, frame_stack.extend(3), base, ip, code);
+        f.moves.first_call(f, v, ip + 2);
+        return entry;
+    }
+    object* saved = frame_stack.extend(static_cast<size_t>(f.local_count) + 3);
+    const int32_t* entry = enter_frame(f, saved + f.local_count, base, ip, code);
+    f.moves.call_again(f, v, ip + 2, saved);
+    return entry;
+}
+
+const int32_t* leave_general(const routine_frame_info& f, object* v) {
+    const left_frame left = leave_frame();
+    if (--*f.active_calls <= 0)
+        f.moves.last_return(f, v);
+    else
+        f.moves.return_again(f, v, left.saved);
+    return left.next;
+}
+
+// The rare ends of the whole calls and returns, out of line and reached by
+// a jump, so that the common path needs no stack frame: each finishes the
+// work and gives the address the call or return gives.
+[[gnu::noinline]] const int32_t* enter_after_growth(const routine_frame_info& f, const int32_t* ip,
+                                                    const int32_t* code, object* v) {
+    frame_stack.reserve(frame_stack.size() + static_cast<size_t>(f.local_count) + 3);
+    return f.enter(f, ip, code, v);
+}
+[[gnu::noinline]] const int32_t* first_call_then_enter(const routine_frame_info& f, object* v, const int32_t* args,
+                                                       const int32_t* entry) {
+    first_call_general(f, v, args);
+    return entry;
+}
+[[gnu::noinline]] const int32_t* count_then_enter(const routine_frame_info& f, object* v, const object* saved,
+                                                  const int32_t* entry) {
+    count_passed_and_copied(f, v, saved);
+    return entry;
+}
+[[gnu::noinline]] const int32_t* put_back_then_leave(const routine_frame_info& f, object* v, const object* from,
+                                                     int32_t count, const int32_t* next) {
+    put_back_general(f, v, from, count);
+    return next;
+}
+
+// A call and a return made whole for N parameters, M privates and T
+// temporaries.
+template <int N, int M, int T>
+const int32_t* enter_made(const routine_frame_info& f, const int32_t* ip, const int32_t* code, object* v) {
+    constexpr size_t locals = N + M + T;
+    if (frame_stack.room() < locals + 3) [[unlikely]] return enter_after_growth(f, ip, code, v);
+    const int32_t base = static_cast<int32_t>(frame_stack.size());
+    if (++*f.active_calls <= 1) {
+        const int32_t* entry = enter_frame(f, frame_stack.extend_within(3), base, ip, code);
+        if (!first_call_done<N>(f, v, ip + 2)) [[unlikely]] return first_call_then_enter(f, v, ip + 2, entry);
+        return entry;
+    }
+    object* saved = frame_stack.extend_within(locals + 3);
+    const int32_t* entry = enter_frame(f, saved + locals, base, ip, code);
+    if (call_again_leaves_counts<N, M, T>(f, v, ip + 2, saved)) [[unlikely]]
+        return count_then_enter(f, v, saved, entry);
+    return entry;
+}
+
+template <int N, int M, int T>
+const int32_t* leave_made(const routine_frame_info& f, object* v) {
+    const left_frame left = leave_frame();
+    if (--*f.active_calls <= 0) {
+        if (!last_return_done<N + M>(f)) [[unlikely]]
+            return put_back_then_leave(f, v, nullptr, N + M, left.next);
+    } else if (!return_again_done<N + M + T>(f, left.saved)) [[unlikely]] {
+        return put_back_then_leave(f, v, left.saved, N + M + T, left.next);
+    }
+    return left.next;
+}
+
+// The tables of the made walks: counts up to these limits.
+constexpr int32_t MADE_ARGUMENTS = 8;               // first call
+constexpr int32_t MADE_N = 4, MADE_M = 4, MADE_T = 8;  // call again: up to N parameters, M privates, T temporaries
+constexpr int32_t MADE_LOCALS = 16;                 // the returns
+
+template <size_t... I>
+constexpr auto first_call_table(std::index_sequence<I...>) {
+    return std::array{&first_call_made<static_cast<int>(I)>...};
+}
+template <size_t... I>
+constexpr auto call_again_table(std::index_sequence<I...>) {
+    constexpr int m = MADE_M + 1, t = MADE_T + 1;
+    return std::array{&call_again_made<static_cast<int>(I) / (m * t), static_cast<int>(I) / t % m,
+                                       static_cast<int>(I) % t>...};
+}
+template <size_t... I>
+constexpr auto return_again_table(std::index_sequence<I...>) {
+    return std::array{&return_again_made<static_cast<int>(I)>...};
+}
+template <size_t... I>
+constexpr auto last_return_table(std::index_sequence<I...>) {
+    return std::array{&last_return_made<static_cast<int>(I)>...};
+}
+
+// Calls and returns made whole: up to these counts.
+constexpr int32_t WHOLE_N = 4, WHOLE_M = 3, WHOLE_T = 8;
+constexpr int32_t WHOLE_SHAPES = (WHOLE_N + 1) * (WHOLE_M + 1) * (WHOLE_T + 1);
+constexpr int shape_n(size_t i) { return static_cast<int>(i) / ((WHOLE_M + 1) * (WHOLE_T + 1)); }
+constexpr int shape_m(size_t i) { return static_cast<int>(i) / (WHOLE_T + 1) % (WHOLE_M + 1); }
+constexpr int shape_t(size_t i) { return static_cast<int>(i) % (WHOLE_T + 1); }
+template <size_t... I>
+constexpr auto enter_table(std::index_sequence<I...>) {
+    return std::array{&enter_made<shape_n(I), shape_m(I), shape_t(I)>...};
+}
+template <size_t... I>
+constexpr auto leave_table(std::index_sequence<I...>) {
+    return std::array{&leave_made<shape_n(I), shape_m(I), shape_t(I)>...};
+}
+
+constexpr auto first_calls = first_call_table(std::make_index_sequence<MADE_ARGUMENTS + 1>());
+constexpr auto calls_again =
+    call_again_table(std::make_index_sequence<(MADE_N + 1) * (MADE_M + 1) * (MADE_T + 1)>());
+constexpr auto returns_again = return_again_table(std::make_index_sequence<MADE_LOCALS + 1>());
+constexpr auto last_returns = last_return_table(std::make_index_sequence<MADE_LOCALS + 1>());
+constexpr auto whole_enters = enter_table(std::make_index_sequence<WHOLE_SHAPES>());
+constexpr auto whole_leaves = leave_table(std::make_index_sequence<WHOLE_SHAPES>());
+
+// A call by routine id: as PROC, with the arguments taken from a list
+// (arg(i) gives argument i), and the general walks. Appends the frame words
+// {frame_base, return_pos, r}, frame_base being the length of frame_stack
+// before the call, and returns the address of the callee's first
+// instruction. On re-entry the parameters' and privates' values move onto
+// the frame and the privates become UNASSIGNED; the temporaries are saved as
+// copies and keep their values, since a temporary is always written before
+// it is read (a first activation, too, finds whatever the last one left in
+// them).
+template <class Argument>
+const int32_t* call_routine(symbol_t r, int32_t return_pos, Argument arg) {
+    object* const v = symbol_values;
+    const routine_frame_info& f = routine_frames[r];
+    const symbol_t* const p = f.locals;
+    const int32_t n = f.arg_count;
+    const int32_t base = static_cast<int32_t>(frame_stack.size());
+    const object unassigned = UNASSIGNED;
+    object* words;
+    if (++*f.active_calls <= 1) {
+        words = frame_stack.extend(3);
+        int32_t released = 0;
+        for (int32_t i = 0; i < n; ++i) {
+            object x = arg(i);
+            add_reference(x);
+            object old = v[p[i]];
+            v[p[i]] = x;
+            release_unless_unassigned(old, unassigned, released);
+        }
+        if (released != 0) ref_count_of(unassigned) -= released;
+    } else {
+        const int32_t privates = f.private_count, locals = f.local_count;
+        object* const saved = frame_stack.extend(static_cast<size_t>(locals) + 3);
+        for (int32_t i = 0; i < n; ++i) {
+            saved[i] = v[p[i]];
+            object x = arg(i);
+            add_reference(x);
+            v[p[i]] = x;
+        }
+        if (privates > n) ref_count_of(unassigned) += privates - n;
+        for (int32_t i = n; i < privates; ++i) {
+            saved[i] = v[p[i]];
+            v[p[i]] = unassigned;
+        }
+        for (int32_t i = privates; i < locals; ++i) {
+            object t = v[p[i]];
+            add_reference(t);
+            saved[i] = t;
+        }
+        words = saved + locals;
+    }
+    words[0] = base;
+    words[1] = return_pos;
+    words[2] = r;
+    return enter_code_of(f);
+}
+
+// Chooses f's enter, leave and walks by its counts.
+void choose_moves(routine_frame_info& f) {
+    const int32_t n = f.arg_count, m = f.private_count - f.arg_count, t = f.local_count - f.private_count;
+    routine_moves& moves = f.moves;
+    moves = {first_call_general, call_again_general, return_again_general, last_return_general};
+    if (n >= 0 && n <= MADE_ARGUMENTS) moves.first_call = first_calls[n];
+    if (n >= 0 && n <= MADE_N && m >= 0 && m <= MADE_M && t >= 0 && t <= MADE_T)
+        moves.call_again = calls_again[(n * (MADE_M + 1) + m) * (MADE_T + 1) + t];
+    if (f.local_count <= MADE_LOCALS) moves.return_again = returns_again[f.local_count];
+    if (f.private_count <= MADE_LOCALS) moves.last_return = last_returns[f.private_count];
+    f.enter = enter_general;
+    f.leave = leave_general;
+    if (n >= 0 && n <= WHOLE_N && m >= 0 && m <= WHOLE_M && t >= 0 && t <= WHOLE_T) {
+        const int32_t shape = (n * (WHOLE_M + 1) + m) * (WHOLE_T + 1) + t;
+        f.enter = whole_enters[shape];
+        f.leave = whole_leaves[shape];
+    }
+}
+
 // The locals of every routine, one list after another; routine_frames point
 // into it.
 std::vector<symbol_t> all_locals;
+// The value slots of those locals, in the same order.
+std::vector<object*> all_slots;
 
 // Appends routine r's locals to all_locals and fills in its frame info.
 void list_locals(symbol_t r, routine_frame_info& f, std::vector<size_t>& starts) {
@@ -32,9 +480,11 @@ void list_locals(symbol_t r, routine_frame_info& f, std::vector<size_t>& starts)
     f.local_count = static_cast<int32_t>(all_locals.size() - starts.back());
     f.arg_count = e.arg_count;
     f.target_words = e.token_kind == TK_PROC_NAME ? 0 : 1;
+    f.call_length = 2 + f.arg_count + f.target_words;
     f.code = e.il_code.data();
     f.code_length = static_cast<int32_t>(e.il_code.size());
     f.active_calls = &e.active_calls;
+    choose_moves(f);
 }
 
 }  // namespace
@@ -50,8 +500,12 @@ void prepare_call_frames() {
         routines.push_back(s);
         list_locals(s, routine_frames[s], starts);
     }
-    for (size_t i = 0; i < routines.size(); ++i)
+    all_slots.clear();
+    for (symbol_t s : all_locals) all_slots.push_back(&symbol_values[s]);
+    for (size_t i = 0; i < routines.size(); ++i) {
         routine_frames[routines[i]].locals = all_locals.data() + starts[i];
+        routine_frames[routines[i]].slots = all_slots.data() + starts[i];
+    }
 }
 
 void set_active_code(symbol_t routine) {
@@ -62,11 +516,11 @@ void set_active_code(symbol_t routine) {
 
 // ---- handlers --------------------------------------------------------------------------
 
-void opPROC() { code_pos = position_of(run_PROC(current_instruction(), active_code)); }
+void opPROC() { code_pos = position_of(run_PROC(current_instruction(), active_code, symbol_values)); }
 
-void opRETURNP() { code_pos = position_of(run_RETURNP(current_instruction())); }
+void opRETURNP() { code_pos = position_of(run_RETURNP(current_instruction(), symbol_values)); }
 
-void opRETURNF() { code_pos = position_of(run_RETURNF(current_instruction())); }
+void opRETURNF() { code_pos = position_of(run_RETURNF(current_instruction(), symbol_values)); }
 
 // The end of the top-level code: a RETURNT that is not the last word only
 // steps over itself.
@@ -84,7 +538,6 @@ void opBADRETURNF() { RTFatal("attempt to exit a function without returning a va
 void opCALL_PROC() {
     const int32_t* ip = current_instruction();
     bool is_function = ip[0] == CALL_FUNC;
-    int32_t base = static_cast<int32_t>(frame_stack.size());
 
     object id = symbol_values[ip[1]];
     double id_value = is_atom(id) ? atom_value(id) : -1.0;
@@ -111,7 +564,7 @@ void opCALL_PROC() {
     const object* elems = elements(list);
     int32_t return_pos = code_pos + (is_function ? 4 : 3);
     const int32_t* next =
-        call_routine(r, base, return_pos, [elems](int32_t i) { return elems[i + 1]; });
+        call_routine(r, return_pos, [elems](int32_t i) { return elems[i + 1]; });
     drop_reference(args);
     code_pos = position_of(next);
 }

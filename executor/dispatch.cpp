@@ -29,6 +29,7 @@
 #include "executor/subscripts.h"
 #include "executor/trace_file.h"
 #include "runtime/routine_registry.h"
+#include "runtime/sequence_ops.h"
 
 namespace {
 
@@ -192,7 +193,7 @@ void ExecuteTopLevel() {
     X(DIVIDE) X(FLOOR_DIV) X(REMAINDER) X(UMINUS) X(NOT) X(DIV2) X(FLOOR_DIV2) X(IS_AN_INTEGER) \
     X(IS_AN_ATOM) X(IS_A_SEQUENCE) X(IS_AN_OBJECT) X(INTEGER_CHECK) X(ATOM_CHECK)               \
     X(SEQUENCE_CHECK) X(TYPE_CHECK) X(PROC) X(RETURNP) X(RETURNF) X(RETURNT) X(CALL_BACK_RETURN)  \
-    X(RHS_SUBS) X(ASSIGN_SUBS) X(LENGTH) X(STARTLINE)
+    X(RHS_SUBS) X(ASSIGN_SUBS) X(LENGTH) X(STARTLINE) X(APPEND) X(CONCAT)
 
 // Each handler ends in a jump of its own (no merging of the handlers' common
 // tails into one shared jump), so the branch predictor sees every
@@ -201,10 +202,6 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void do_exec() {
     // labels[k]: where opcode k runs; out_of_line[k]: its bound routine.
     static void* labels[OPCODE_COUNT + 1];
     static void (*out_of_line[OPCODE_COUNT + 1])();
-    // INTEGER_CHECK and ATOM_CHECK when they run inline, else -1: the check
-    // that follows a result is then run in the tail of the instruction that
-    // made it (see PASS_CHECK).
-    static int32_t inline_integer_check = -1, inline_atom_check = -1;
 
     if (bindings_stale) {
         struct inline_handler {
@@ -228,8 +225,10 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void do_exec() {
             for (const inline_handler& h : inlined)
                 if (h.routine == routine) labels[k] = h.label;
         }
-        inline_integer_check = labels[INTEGER_CHECK] == &&do_INTEGER_CHECK ? INTEGER_CHECK : -1;
-        inline_atom_check = labels[ATOM_CHECK] == &&do_ATOM_CHECK ? ATOM_CHECK : -1;
+        // With INTEGER_CHECK and ATOM_CHECK inline, a check that follows a
+        // result is run in the tail of the instruction that made it.
+        inline_integer_check_op = labels[INTEGER_CHECK] == &&do_INTEGER_CHECK ? INTEGER_CHECK : -1;
+        inline_atom_check_op = labels[ATOM_CHECK] == &&do_ATOM_CHECK ? ATOM_CHECK : -1;
         bindings_stale = false;
     }
 
@@ -250,10 +249,10 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void do_exec() {
     label:                        \
     ip = body(ip, v, code);       \
     DISPATCH();
-// An inline handler that switches code (calls and returns).
+// An inline handler that switches code (returns).
 #define CALL_HANDLER(label, body) \
     label:                        \
-    ip = body(ip);                \
+    ip = body(ip, v);             \
     code = active_code;           \
     DISPATCH();
 // The front end checks a typed variable right after storing into it; when
@@ -261,16 +260,27 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void do_exec() {
 // instruction before, and the loop dispatches past it: one indirect jump less
 // for the commonest pair. A failing check is left to its own handler.
 #define PASS_CHECK()                                                             \
-    if (*ip == inline_integer_check) {                                           \
-        if (is_integer(v[ip[1]])) ip += 2;                                       \
-    } else if (*ip == inline_atom_check) {                                       \
-        if (is_atom(v[ip[1]])) ip += 2;                                          \
+    if (*ip == inline_integer_check_op) {                                        \
+        if (is_integer(v[ip[1]])) {                                              \
+            ip += 2;                                                             \
+            TV_KEEP_BRANCH(ip);                                                  \
+        }                                                                        \
+    } else if (*ip == inline_atom_check_op) {                                    \
+        if (is_atom(v[ip[1]])) {                                                 \
+            ip += 2;                                                             \
+            TV_KEEP_BRANCH(ip);                                                  \
+        }                                                                        \
     }
 // An inline handler whose result may be checked next.
 #define RESULT_HANDLER(label, body) \
     label:                          \
     ip = body(ip, v);               \
     PASS_CHECK();                   \
+    DISPATCH();
+// An inline handler that does the check of its result itself.
+#define CHECKED_RESULT_HANDLER(label, body) \
+    label:                                  \
+    ip = body(ip, v);                       \
     DISPATCH();
 
     DISPATCH();
@@ -300,8 +310,8 @@ do_ELSE:
     JUMP_HANDLER(do_FOR, run_FOR)
     JUMP_HANDLER(do_ENDFOR_GENERAL, run_ENDFOR_GENERAL)
     JUMP_HANDLER(do_ENDFOR_INT_UP1, run_ENDFOR_INT_UP1)
-    RESULT_HANDLER(do_PLUS, run_binary<PLUS>)
-    RESULT_HANDLER(do_MINUS, run_binary<MINUS>)
+    CHECKED_RESULT_HANDLER(do_PLUS, (run_binary<PLUS, true>))
+    CHECKED_RESULT_HANDLER(do_MINUS, (run_binary<MINUS, true>))
     VALUE_HANDLER(do_LESS, run_binary<LESS>)
     VALUE_HANDLER(do_GREATER, run_binary<GREATER>)
     VALUE_HANDLER(do_EQUALS, run_binary<EQUALS>)
@@ -314,11 +324,11 @@ do_ELSE:
     VALUE_HANDLER(do_AND_BITS, run_binary<AND_BITS>)
     VALUE_HANDLER(do_OR_BITS, run_binary<OR_BITS>)
     VALUE_HANDLER(do_XOR_BITS, run_binary<XOR_BITS>)
-    RESULT_HANDLER(do_MULTIPLY, run_MULTIPLY)
-    RESULT_HANDLER(do_DIVIDE, run_DIVIDE)
+    CHECKED_RESULT_HANDLER(do_MULTIPLY, run_MULTIPLY<true>)
+    CHECKED_RESULT_HANDLER(do_DIVIDE, run_DIVIDE<true>)
     RESULT_HANDLER(do_FLOOR_DIV, run_FLOOR_DIV)
     RESULT_HANDLER(do_REMAINDER, run_REMAINDER)
-    RESULT_HANDLER(do_UMINUS, run_UMINUS)
+    CHECKED_RESULT_HANDLER(do_UMINUS, run_UMINUS<true>)
     VALUE_HANDLER(do_NOT, run_NOT)
     RESULT_HANDLER(do_DIV2, run_DIV2)
     RESULT_HANDLER(do_FLOOR_DIV2, run_FLOOR_DIV2)
@@ -331,14 +341,11 @@ do_ELSE:
     VALUE_HANDLER(do_SEQUENCE_CHECK, run_SEQUENCE_CHECK)
     VALUE_HANDLER(do_TYPE_CHECK, run_TYPE_CHECK)
 do_PROC:
-    // The callee's parameter checks come first in its code.
-    ip = run_PROC(ip, code);
-    code = active_code;
-    while (*ip == inline_integer_check || *ip == inline_atom_check) {
-        object x = v[ip[1]];
-        if (!(*ip == INTEGER_CHECK ? is_integer(x) : is_atom(x))) break;
-        ip += 2;
-    }
+    ip = run_PROC(ip, code, v);
+    code = ip;  // a call starts at the first word of the callee's code
+    // The callee's parameter checks come first in its code: the first one
+    // that passes is done here.
+    PASS_CHECK();
     DISPATCH();
     CALL_HANDLER(do_RETURNP, run_RETURNP)
     CALL_HANDLER(do_RETURNF, run_RETURNF)
@@ -367,6 +374,15 @@ do_ASSIGN_SUBS:
 do_LENGTH:
     if (!length_fast(v[ip[1]], &v[ip[2]])) goto call_out;
     ip += 3;
+    DISPATCH();
+    // Growing a sequence held once, with room left, in place.
+do_APPEND:
+    if (!append_in_place(&v[ip[3]], v[ip[1]], v[ip[2]])) goto call_out;
+    ip += 4;
+    DISPATCH();
+do_CONCAT:
+    if (!concat_in_place(&v[ip[3]], v[ip[1]], v[ip[2]])) goto call_out;
+    ip += 4;
     DISPATCH();
 do_STARTLINE:
     // Without tracing a line start does nothing.
@@ -402,4 +418,5 @@ stop:
 #undef CALL_HANDLER
 #undef PASS_CHECK
 #undef RESULT_HANDLER
+#undef CHECKED_RESULT_HANDLER
 }

@@ -14,6 +14,8 @@ const int32_t* active_code = nullptr;
 int32_t active_code_length = 0;
 int32_t code_pos = 0;
 int dispatching = 1;
+int32_t inline_integer_check_op = -1;
+int32_t inline_atom_check_op = -1;
 word_stack frame_stack;
 std::array<int32_t, OPCODE_COUNT + 1> op_handler_ids = [] {
     std::array<int32_t, OPCODE_COUNT + 1> none;

@@ -41,7 +41,7 @@ TV_HANDLER_BODY void store_value(object* slot, object x) {
     object old = *slot;
     *slot = x;
     if (is_counted(old)) [[unlikely]] {
-        if (--ref_count_of(old) == 0) release_object(old);
+        if (--ref_count_of(old) == 0) release_dead(old);
     }
 }
 
@@ -96,6 +96,16 @@ public:
         else
             size_ = n;
     }
+    // Words that extend_within can add without growing.
+    size_t room() const { return capacity_ - size_; }
+    // extend(n) for n at most room().
+    object* extend_within(size_t n) {
+        object* added = words_ + size_;
+        size_ += n;
+        return added;
+    }
+    // Shorter by the words beyond n (n at most the size), without releasing them.
+    void truncate(size_t n) { size_ = n; }
     void reserve(size_t n) {
         if (n > capacity_) grow(n - size_);
     }
@@ -156,6 +166,41 @@ inline const int32_t* word_at(int32_t p) { return active_code + p - 1; }
 // executor's state: the position of the instruction at ip, as the plain
 // one-handler-per-instruction loop would have it.
 TV_HANDLER_BODY void note_running(const int32_t* ip) { code_pos = position_of(ip); }
+
+// Keeps the compiler from turning the branch that holds it into a
+// conditional move. The dispatch loop's next instruction must come from a
+// predicted branch: computed from a value by a conditional move, it would
+// hold up every instruction after it until the value is loaded.
+#define TV_KEEP_BRANCH(x) asm volatile("" : "+r"(x))
+
+// The opcodes of INTEGER_CHECK and ATOM_CHECK while the dispatch loop runs
+// them inline, else -1 (set when the loop binds its handlers). The front end
+// checks a typed variable right after storing into it; an inline handler that
+// knows what it stored does a check of its target that stands next itself,
+// and the loop goes on past it.
+extern int32_t inline_integer_check_op;
+extern int32_t inline_atom_check_op;
+
+// The instruction after a result x was stored into symbol `target`: next, or
+// the one after it when next is a check of target that x passes. `known_atom`
+// says x is an atom whatever its word (a double result).
+template <bool known_atom = false>
+TV_HANDLER_BODY const int32_t* past_passed_check(const int32_t* next, int32_t target, object x) {
+    // The opcode first: only a check is known to have a second word.
+    const int32_t op = next[0];
+    if (op == inline_atom_check_op) {
+        if (next[1] == target && (known_atom || is_atom(x))) {
+            next += 2;
+            TV_KEEP_BRANCH(next);
+        }
+    } else if (!known_atom && op == inline_integer_check_op) {
+        if (next[1] == target && is_integer(x)) {
+            next += 2;
+            TV_KEEP_BRANCH(next);
+        }
+    }
+    return next;
+}
 
 // An integer result, or, outside the integer range, a new double of it.
 TV_HANDLER_BODY object integer_or_double_at(const int32_t* ip, int64_t value) {

@@ -14,6 +14,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "runtime/allocator.h"
+
 using object = int32_t;
 
 constexpr object MAX_INTEGER_WORD = 0x3FFFFFFF;     //  1073741823
@@ -81,11 +83,26 @@ inline int32_t sequence_length(object x) { return as_sequence(x)->length; }
 void release_object(object x);    // count just reached 0: free it and drop its elements
 void free_flat_object(object x);  // count just reached 0, holds no counted elements
 
+// A value whose count has just reached 0, freed as release_object frees it,
+// with the commonest case inline: a dead double cell is pushed on
+// double_free_list, unless giving back is allowed and the cache is over its
+// limit, when release_object hands it back to the heap.
+inline void release_dead(object x) {
+    if (is_double(x) && !(give_back_allowed && cache_over_limit())) {
+        void* cell = as_double(x);
+        *static_cast<void**>(cell) = double_free_list;
+        double_free_list = cell;
+        ++cached_count;
+        return;
+    }
+    release_object(x);
+}
+
 inline void add_reference(object x) {
     if (is_counted(x)) ++ref_count_of(x);
 }
 inline object drop_reference(object x) {
-    if (is_counted(x) && --ref_count_of(x) == 0) release_object(x);
+    if (is_counted(x) && --ref_count_of(x) == 0) release_dead(x);
     return x;
 }
 void drop_five_references(object a, object b, object c, object d, object e);

@@ -65,6 +65,53 @@ inline void prepend_object(object* place, object s, object x) {
 // or prepended, two atoms make a pair). Neither operand needs a count of its own.
 void concat_objects(object* place, object a, object b);
 
+// ---- the common cases in full, for the dispatch loop -------------------------------------
+// Each does the whole operation when the place holds the only reference to a
+// sequence with room left for the result and returns true; otherwise it
+// changes nothing and returns false, and the general routine above does it.
+
+// place := s & {x}, x not yet counted: append_object's in-place case. x must
+// not be s itself, which would hold a second count of s once counted.
+inline bool append_in_place(object* place, object s, object x) {
+    if (s != *place || !is_sequence(s) || x == s) return false;
+    sequence_block* b = as_sequence(s);
+    if (b->ref_count != 1 || b->spare <= 0) return false;
+    add_reference(x);
+    object* e = elements(b);
+    int32_t n = b->length;
+    e[n + 1] = x;
+    e[n + 2] = NIL_WORD;
+    b->length = n + 1;
+    --b->spare;
+    return true;
+}
+
+// place := a & b for two sequences: concat_objects' in-place case (a held
+// only by the place and less than an eighth of its length missing) when b's
+// elements fit the spare room, so that the block does not grow.
+inline bool concat_in_place(object* place, object a, object b) {
+    if (a != *place || !is_sequence(a) || !is_sequence(b)) return false;
+    sequence_block* sa = as_sequence(a);
+    const sequence_block* sb = as_sequence(b);
+    const int32_t la = sa->length, lb = sb->length, spare = sa->spare;
+    if (sa->ref_count != 1 || lb > spare || !(la > 8 * static_cast<int64_t>(lb - spare))) return false;
+    object* to = elements(sa) + la + 1;
+    const object* from = elements(sb) + 1;  // sa's own elements when b is a: left unchanged
+    object low = MAX_INTEGER_WORD;
+    for (int32_t i = 0; i < lb; ++i) {
+        object x = from[i];
+        to[i] = x;
+        low = x < low ? x : low;
+    }
+    if (is_counted(low)) {
+        for (int32_t i = 0; i < lb; ++i) add_reference(to[i]);
+    }
+    to[lb] = NIL_WORD;
+    sa->length = la + lb;
+    sa->spare = spare - lb;
+    return true;
+}
+
 // place := operands[n-1] & ... & operands[0]: the operands are taken from the
 // array's last entry to its first. Always a new block. Returns the result word.
 object concat_many(object* place, const object* operands, int32_t n);

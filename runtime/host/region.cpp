@@ -26,6 +26,10 @@ bool try_reserve(uintptr_t start, size_t size) {
         munmap(p, size);
         return false;
     }
+    // Large pages where the kernel offers them: a program that builds big
+    // sequences touches fresh memory with every growth, and with small pages
+    // each 4 KB of it costs a page fault. A refusal changes nothing.
+    madvise(p, size, MADV_HUGEPAGE);
     mi_arena_id_t arena;
     if (!mi_manage_os_memory_ex(p, size, true, false, true, -1, true, &arena)) {
         munmap(p, size);
