@@ -29,17 +29,22 @@ extern object* slice_store_place;
 void append_object_general(object* place, object s, object x);
 void prepend_object_general(object* place, object s, object x);
 
+// Puts x after the last element of b, which has a spare slot.
+inline void append_into_spare_slot(sequence_block* b, object x) {
+    object* e = elements(b);
+    int32_t n = b->length;
+    e[n + 1] = x;
+    e[n + 2] = NIL_WORD;
+    b->length = n + 1;
+    --b->spare;
+}
+
 // place := s & {x}. x has already been counted for the result.
 inline void append_object(object* place, object s, object x) {
     if (s == *place && is_sequence(s)) {
         sequence_block* b = as_sequence(s);
         if (b->ref_count == 1 && b->spare > 0) {
-            object* e = elements(b);
-            int32_t n = b->length;
-            e[n + 1] = x;
-            e[n + 2] = NIL_WORD;
-            b->length = n + 1;
-            --b->spare;
+            append_into_spare_slot(b, x);
             return;
         }
     }
@@ -77,12 +82,7 @@ inline bool append_in_place(object* place, object s, object x) {
     sequence_block* b = as_sequence(s);
     if (b->ref_count != 1 || b->spare <= 0) return false;
     add_reference(x);
-    object* e = elements(b);
-    int32_t n = b->length;
-    e[n + 1] = x;
-    e[n + 2] = NIL_WORD;
-    b->length = n + 1;
-    --b->spare;
+    append_into_spare_slot(b, x);
     return true;
 }
 

@@ -6,20 +6,12 @@
 #include <string>
 
 #include "tests/unit/executor/exec_fixture.h"
+#include "tests/support/show_value.h"
 
 namespace {
 
 using GrowInPlaceTest = ExecTest;
 
-std::string show(object x) {
-    if (is_integer(x)) return std::to_string(x);
-    const object* e = elements(as_sequence(x));
-    int32_t n = sequence_length(x);
-    EXPECT_EQ(e[n + 1], NIL_WORD) << "terminator missing";
-    std::string out = "{";
-    for (int32_t i = 1; i <= n; ++i) out += (i > 1 ? "," : "") + show(e[i]);
-    return out + "}";
-}
 
 TEST_F(GrowInPlaceTest, ALoopOfAppendsAndConcatenationsBuildsItsSequences) {
     // s = {}; t = {}; for i = 1 to 20: s = append(s, i); t &= {i, 0}; end for

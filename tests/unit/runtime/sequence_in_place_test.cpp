@@ -9,6 +9,7 @@
 #include "runtime/allocator.h"
 #include "runtime/object.h"
 #include "runtime/sequence_ops.h"
+#include "tests/support/show_value.h"
 
 namespace {
 
@@ -22,15 +23,6 @@ object ints_with_spare(int32_t n, int32_t spare) {
     return make_sequence_word(s);
 }
 
-std::string show(object x) {
-    if (!is_sequence(x)) return std::to_string(x);
-    const object* e = elements(as_sequence(x));
-    int32_t n = sequence_length(x);
-    EXPECT_EQ(e[n + 1], NIL_WORD) << "terminator missing";
-    std::string out = "{";
-    for (int32_t i = 1; i <= n; ++i) out += (i > 1 ? "," : "") + show(e[i]);
-    return out + "}";
-}
 
 TEST(AppendInPlace, WritesIntoTheSoleOwnersRoom) {
     object s = ints_with_spare(2, 2);

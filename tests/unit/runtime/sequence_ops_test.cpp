@@ -13,6 +13,7 @@
 #include "runtime/object.h"
 #include "runtime/sequence_ops.h"
 #include "tests/support/regex_literal.h"
+#include "tests/support/show_value.h"
 
 namespace {
 
@@ -41,22 +42,6 @@ int64_t front_of(object s) {
 }
 int64_t room_of(object s) { return front_of(s) + sequence_length(s) + spare_of(s); }
 
-// The value as text, e.g. {1,2.5,{}}; fails the test when a block has lost its
-// terminator.
-std::string show(object x) {
-    if (is_integer(x)) return std::to_string(x);
-    if (is_double(x)) {
-        char text[40];
-        std::snprintf(text, sizeof text, "%.17g", double_value(x));
-        return text;
-    }
-    const object* e = elements(as_sequence(x));
-    int32_t n = sequence_length(x);
-    EXPECT_EQ(e[n + 1], NIL_WORD) << "terminator missing";
-    std::string out = "{";
-    for (int32_t i = 1; i <= n; ++i) out += (i > 1 ? "," : "") + show(e[i]);
-    return out + "}";
-}
 
 // Run first in a death-test child: no pause before exit, the crash file in a
 // scratch directory, no wait on standard input, and standard output joined to
