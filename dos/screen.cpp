@@ -37,8 +37,13 @@ void write_batch() {
     batch.clear();
 }
 
+// Columns are counted up to a bound far past any screen, so that no run of
+// text without a line end, however long, can overflow the count.
+constexpr int32_t COLUMN_BOUND = 1 << 30;
+
 void follow_column(char c) {
     if (c == 10 || c == 13) screen_column = 1;
+    else if (screen_column >= COLUMN_BOUND) return;
     else if (c == 9) screen_column = ((screen_column - 1) / 8) * 8 + 9;
     else ++screen_column;
 }

@@ -9,10 +9,9 @@
 // run-time's crash-routine path) from calling one anywhere else.
 #define TV_HANDLER_ROW(name) {"op" #name, {op##name, false}, 100 + HANDLER_##name, 14, -1},
 
-// Rows in declaration order, ending in the end row. The opcode handlers
-// ("op" + opcode name), Expr, Statement_list, general_callback and the other
-// routines the executor and the parser look up join this list as they are
-// written.
+// Rows in declaration order, ending in the end row: the opcode handlers
+// ("op" + opcode name), which InitBackEnd finds by name. The parser and the
+// executor call their other routines directly.
 const compiled_routine_row interpreter_routines[] = {
     TV_HANDLERS(TV_HANDLER_ROW)
     END_ROUTINE_ROW,

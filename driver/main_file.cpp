@@ -107,24 +107,15 @@ int32_t OpenOnPath(std::string_view name, std::string_view mode) {
     for (char c : name)
         if (is_separator_char(c)) return -1;  // a directory or drive part: PATH is not searched
 
-    object path_name = sequence_from_text("PATH");
-    object path_value = read_environment(path_name);
-    drop_reference(path_name);
-    if (!is_sequence(path_value)) return -1;
-    std::string list = text_of(path_value);
-    drop_reference(path_value);
-    list += path_list_separator;  // so the last entry ends like the others
+    std::string list;
+    if (!environment_text("PATH", list)) return -1;
 
-    std::string entry;
-    for (char c : list) {
-        if (c == ' ' && entry.empty()) continue;  // leading blanks
-        if (c == '\t') continue;
-        if (c != path_list_separator && !is_path_list_separator(c)) {
-            entry += c;
-            continue;
-        }
+    for (std::string entry : split_path_list(list.c_str())) {
+        // TABs go wherever they stand, blanks at either end; inner blanks stay.
+        std::erase(entry, '\t');
+        entry.erase(0, entry.find_first_not_of(' '));
+        entry.erase(entry.find_last_not_of(' ') + 1);
         if (entry.empty()) continue;
-        entry.erase(entry.find_last_not_of(' ') + 1);  // trailing blanks; inner ones stay
         std::string candidate = entry + dir_separator + std::string(name);
         fn = open_named(candidate, mode);
         if (fn != -1) {
@@ -134,7 +125,6 @@ int32_t OpenOnPath(std::string_view name, std::string_view mode) {
                 source_file_names[0] = candidate;
             return fn;
         }
-        entry.clear();
     }
     return -1;
 }

@@ -41,21 +41,17 @@ void StartUp(int argc, char** argv) {
 
     save_command_line(argc, argv);
 
-    // Start values of the shared globals: the source store and the
-    // diagnostics start empty (their definitions); the keyword table and the
-    // token texts are constant tables. The library's constants (PI/2, the
-    // 4-byte buffer of bytes_to_int) and the symbol table's start values are
-    // set here as those parts are written.
+    // The other shared globals have their start values from their own
+    // definitions: the keyword table, the token texts and the library's
+    // constants are constant tables; the symbol table, the source store and
+    // the diagnostics start empty.
     StartUpContinued();
 }
 
 void StartUpContinued() {
-    // opcode_result_types and opcode_names are constant tables. The parser's
-    // start values (expr_routine_id, statement_list_routine_id) and the
-    // executor's (crash-report state, the three call-back temporaries and the
-    // pseudo routine "_call_back_" as symbols 1 to 4, trace state, routine and
-    // variable id lists, general_callback_id, the thunk templates) are set here
-    // as those parts are written.
+    // The opcode tables are constant, and the parser's and the executor's
+    // state starts as its definitions give it; the call-back symbols 1 to 4
+    // are made by RunInterpreter, before the symbol table's own start.
     RunInterpreter();
 }
 
@@ -81,9 +77,9 @@ void RunInterpreter() {
 
     if (symbol_table.size() == 0) {
         // Symbols 1 to 4 belong to the call-back machinery: three temporaries
-        // and the pseudo routine "_call_back_". The executor's start values
-        // make them, with the stub's code; until then they are made here, so
-        // that the keyword rows are symbols 5 to 99 as every program sees them.
+        // and the pseudo routine "_call_back_" with the stub's code. They come
+        // before InitSymTab enters the keyword rows, so that those are symbols
+        // 5 to 99 as every program sees them.
         for (int i = 0; i < 3; ++i) tmp_alloc();
         symbol_t callback = NewEntry("_call_back_", 0, 0, TK_PROC_NAME, 0, 0, 0);
         widen_to_routine(callback);

@@ -187,8 +187,8 @@ TV_HANDLER_BODY const int32_t* run_DIVIDE(const int32_t* ip, object* v) {
     return next_after<checks>(ip, 4, 3, r);
 }
 
-// FLOOR_DIV: floor(a / b). Non-integer operands take the DIVIDE row and then
-// FLOOR, the table having no row of its own for it.
+// FLOOR_DIV: floor(a / b). Non-integer operands take the table's floor-divide
+// routines (its DIVIDE routine, then its FLOOR routine).
 TV_HANDLER_BODY const int32_t* run_FLOOR_DIV(const int32_t* ip, object* v) {
     object b = v[ip[2]];
     if (b == 0) RTFatalAt(ip, DIVIDE_BY_ZERO_MESSAGE);

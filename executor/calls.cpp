@@ -7,6 +7,7 @@
 
 #include "driver/token_texts.h"
 #include "executor/handlers.h"
+#include "executor/ids.h"
 #include "executor/run_errors.h"
 
 std::vector<routine_frame_info> routine_frames;
@@ -539,12 +540,8 @@ void opCALL_PROC() {
     const int32_t* ip = current_instruction();
     bool is_function = ip[0] == CALL_FUNC;
 
-    object id = symbol_values[ip[1]];
-    double id_value = is_atom(id) ? atom_value(id) : -1.0;
-    if (!is_atom(id) || !(id_value >= 0.0) ||
-        id_value >= static_cast<double>(routine_id_symbols.size()))
-        RTFatal("invalid routine id");
-    symbol_t r = routine_id_symbols[static_cast<size_t>(id_value)];
+    symbol_t r = routine_of_id(symbol_values[ip[1]]);
+    if (r == 0) RTFatal("invalid routine id");
     const symtab_entry& e = entry_of(r);
     bool is_procedure = e.token_kind == TK_PROC_NAME;
     if (is_function && is_procedure) RTFatalf("%s() does not return a value", e.name.c_str());

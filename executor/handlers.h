@@ -20,9 +20,12 @@
 //                                short-circuit pairs, FOR and the loop ends
 //   executor/arith_handlers.cpp  arithmetic, comparison, logic, bits, the
 //                                mathematical built-ins, type tests and checks
-//   other files of executor/     subscripts and slices, the built-ins, ...;
-//                                until a handler is written it is a stub in
-//                                executor/pending_handlers.cpp
+//   executor/subscripts.cpp,     subscripts, slices and element paths
+//   executor/element_path.cpp
+//   executor/builtins_*.cpp      the built-in routines
+//   executor/ids.cpp             routine ids and variable ids
+//   executor/machine_handlers.cpp  machine_func and machine_proc
+//   executor/trace_file.cpp      STARTLINE
 //
 // A handler that calls something able to re-enter the executor (native code
 // that may call back, machine code, crash routines) moves code_pos past its

@@ -333,9 +333,9 @@ void call_crash_routines() {
     drop_reference(args);
 }
 
-// A character from standard input as getc(0) reads it; when the program has
-// closed file 0, from the process's own input the same way.
-
+// The end of a report: the Windows build first waits for one character, read
+// as getc(0) reads it (from the process's own input when the program has
+// closed file 0); then the quiet exit with status 1.
 [[noreturn]] void quit_after_error() {
     if (on_windows) {
         to_screen("\nPress Enter...\n");
@@ -372,7 +372,7 @@ void set_custom_crash_text(object x) { replace_counted(&custom_crash_text, x); }
 void do_crash_routine(int32_t word) {
     object id = symbol_values[word];
     if (routine_of_id(id) == 0) RTFatal("crash routine requires a valid routine id");
-    crash_handlers.push_back(is_integer(id) ? id : static_cast<int32_t>(double_value(id)));
+    crash_handlers.push_back(is_integer(id) ? id : double_to_int32(double_value(id)));
 }
 
 source_place find_line(int32_t routine, int32_t position) {

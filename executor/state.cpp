@@ -39,7 +39,7 @@ void word_stack::grow(size_t more) {
     size_t capacity = capacity_ < 256 ? 256 : capacity_;
     while (capacity < wanted) capacity *= 2;
     void* words = std::realloc(words_, capacity * sizeof(object));
-    if (words == nullptr) fatal_runtime_error("Your program has run out of memory.\nOne moment please...");
+    if (words == nullptr) fatal_out_of_memory();
     words_ = static_cast<object*>(words);
     capacity_ = capacity;
 }

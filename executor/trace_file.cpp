@@ -87,8 +87,8 @@ void reset_trace_file() {
     ctrace_entries = 0;
 }
 
-// STARTLINE: line.
+// STARTLINE: line. Without tracing a line start does nothing.
 void opSTARTLINE() {
-    trace_line_start(code_word(code_pos + 1));
+    if (trace_mode != 0) write_trace_entry(code_word(code_pos + 1));
     code_pos += 2;
 }

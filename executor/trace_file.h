@@ -23,16 +23,10 @@ inline constexpr const char* TRACE_FILE_NAME = "ctrace.out";
 inline constexpr const char* TRACE_END_MARKER = "=== THE END ===";
 
 // Records global source line `line` in the trace file (opened on first use;
-// "Couldn't open ctrace.out" when it cannot be created).
+// "Couldn't open ctrace.out" when it cannot be created). STARTLINE calls it
+// while trace_mode is not 0; the dispatch loop steps over a STARTLINE itself
+// while it is 0.
 void write_trace_entry(int32_t line);
-
-// STARTLINE's work for global source line `line`: nothing at all unless
-// tracing is on. The dispatch loop may run this inline and then step over the
-// instruction's two words itself.
-inline void trace_line_start(int32_t line) {
-    if (trace_mode != 0) [[unlikely]]
-        write_trace_entry(line);
-}
 
 // Closes the file and returns to the start values (tracing off, no file): for tests.
 void reset_trace_file();

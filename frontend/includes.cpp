@@ -105,8 +105,7 @@ void IncludeScan() {
         std::string_view word =
             std::string_view(line_text).substr(static_cast<size_t>(start - 1), static_cast<size_t>(line_pos - start));
         token t = keyfind(word, -1);
-        if (t.kind != TK_VAR_NAME && t.kind != TK_FUNC_NAME && t.kind != TK_TYPE_NAME && t.kind != TK_PROC_NAME)
-            CompileErr("a new namespace identifier is expected here");
+        if (!is_declarable_name(t.kind)) CompileErr("a new namespace identifier is expected here");
         pending_namespace = DeclareNamespace(t.sym);
     } else {
         step_back();  // anything else is for the scanner

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "driver/token_texts.h"
 #include "frontend/symtab.h"
 
 // What the scanner hands to the parser: a token kind (driver/token_texts.h) and
@@ -19,6 +20,12 @@ struct token {
     int32_t kind;
     symbol_t sym;
 };
+
+// A plain name that a declaration may take for its own: a variable, function,
+// type or procedure name (never a keyword, a namespace name or a literal).
+inline bool is_declarable_name(int32_t kind) {
+    return kind == TK_VAR_NAME || kind == TK_FUNC_NAME || kind == TK_TYPE_NAME || kind == TK_PROC_NAME;
+}
 
 // The globals of other files that the last plain-name lookup met. After a lookup
 // that made an ambiguous entry it holds them all, for the message that lists

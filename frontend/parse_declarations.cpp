@@ -9,10 +9,6 @@
 
 namespace {
 
-bool is_declarable_name(int32_t kind) {
-    return kind == TK_VAR_NAME || kind == TK_FUNC_NAME || kind == TK_TYPE_NAME || kind == TK_PROC_NAME;
-}
-
 // The expression parser reads one token beyond a constant's value while the
 // constant is still out of its chain. When that token is the constant's own
 // name (the next statement begins with it), the lookup made an undeclared

@@ -18,10 +18,6 @@
 
 namespace {
 
-bool is_name_kind(int32_t kind) {
-    return kind == TK_VAR_NAME || kind == TK_FUNC_NAME || kind == TK_TYPE_NAME || kind == TK_PROC_NAME;
-}
-
 bool is_type_kind(int32_t kind) { return kind == TK_TYPE_NAME || kind == TK_QUAL_TYPE_NAME; }
 bool is_variable_kind(int32_t kind) { return kind == TK_VAR_NAME || kind == TK_QUAL_VAR_NAME; }
 
@@ -47,7 +43,7 @@ std::vector<symbol_t> parse_parameters() {
         }
         const symbol_t type = t.sym;
         token name = FetchToken();
-        if (!is_name_kind(name.kind) && name.kind != TK_NAMESPACE_NAME)
+        if (!is_declarable_name(name.kind) && name.kind != TK_NAMESPACE_NAME)
             CompileErr("a parameter name is expected here");
         const symbol_t p = DeclarePrivate(name.sym, type, private_count);
         ++private_count;
@@ -174,7 +170,7 @@ void ParseRoutine(int32_t keyword, bool is_global) {
     EndTopLevelCode();
 
     token name = FetchToken();
-    if (!is_name_kind(name.kind)) CompileErr("a name is expected here");
+    if (!is_declarable_name(name.kind)) CompileErr("a name is expected here");
     DefinedYet(name.sym);
     const int32_t kind = routine_kind_of(keyword);
 

@@ -399,9 +399,7 @@ void ParseWhile() {
 
 void ParseFor() {
     token name = FetchToken();
-    if (name.kind != TK_VAR_NAME && name.kind != TK_FUNC_NAME && name.kind != TK_TYPE_NAME &&
-        name.kind != TK_PROC_NAME)
-        CompileErr("a loop variable name is expected here");
+    if (!is_declarable_name(name.kind)) CompileErr("a loop variable name is expected here");
     ExpectToken(TK_EQUALS);
     Expr();  // initial value
     ExpectToken(KW_TO);

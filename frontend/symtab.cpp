@@ -7,6 +7,7 @@
 #include "driver/token_texts.h"
 #include "frontend/compile_errors.h"
 #include "frontend/source_lines.h"
+#include "runtime/sequence_ops.h"
 
 SymbolTable symbol_table;
 std::array<symbol_t, NAME_BUCKET_COUNT + 1> name_buckets{};
@@ -107,24 +108,6 @@ std::string name_ext(std::string_view path) {
 
 namespace {
 
-// The language's equal for literal values: atoms by their numeric value,
-// sequences element by element; an atom never equals a sequence.
-bool literal_equal(object a, object b) {
-    if (a == b) return !is_double(a) || double_value(a) == double_value(a);  // not NaN
-    if (is_atom(a) || is_atom(b)) {
-        if (!is_atom(a) || !is_atom(b)) return false;
-        return atom_value(a) == atom_value(b);
-    }
-    const sequence_block* x = as_sequence(a);
-    const sequence_block* y = as_sequence(b);
-    if (x->length != y->length) return false;
-    const object* xe = elements(x);
-    const object* ye = elements(y);
-    for (int32_t i = 1; i <= x->length; ++i)
-        if (!literal_equal(xe[i], ye[i])) return false;
-    return true;
-}
-
 // One walk over literal_chain for strings and floating values: at most 20
 // entries are compared; a hit is moved to the head and returned; 0 on a miss.
 template <typename Matches>
@@ -160,7 +143,8 @@ symbol_t new_literal(object value) {
 
 // `value` is the caller's counted reference: kept by a new entry, else dropped.
 symbol_t share_literal(object value) {
-    symbol_t s = find_literal([value](object v) { return literal_equal(v, value); });
+    // The language's equal: atoms by value, sequences element by element.
+    symbol_t s = find_literal([value](object v) { return compare_objects(v, value) == 0; });
     if (s == 0) return new_literal(value);
     drop_reference(value);
     return s;

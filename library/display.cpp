@@ -1,6 +1,5 @@
 #include "library/display.h"
 
-#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -33,7 +32,7 @@ public:
     }
     void append_blanks(int64_t n) {
         if (n <= 0) return;
-        if (static_cast<uint64_t>(n) > MAX_TEXT) out_of_memory();
+        if (static_cast<uint64_t>(n) > MAX_TEXT) fatal_out_of_memory();
         reserve(static_cast<size_t>(n));
         std::memset(data_ + size_, ' ', static_cast<size_t>(n));
         size_ += static_cast<size_t>(n);
@@ -44,14 +43,11 @@ public:
     object to_sequence() const { return sequence_from_bytes(data_, size_); }
 
 private:
-    static constexpr size_t MAX_TEXT = 1073741800;  // the longest sequence there can be
+    static constexpr size_t MAX_TEXT = MAX_SEQUENCE_LENGTH;
 
-    [[noreturn]] static void out_of_memory() {
-        fatal_runtime_error("Your program has run out of memory.\nOne moment please...");
-    }
     void reserve(size_t n) {
         if (size_ + n <= room_) return;
-        if (n > MAX_TEXT - size_) out_of_memory();
+        if (n > MAX_TEXT - size_) fatal_out_of_memory();
         size_t room = room_ ? room_ * 2 : 64;
         if (room < size_ + n) room = size_ + n;
         if (room > MAX_TEXT) room = MAX_TEXT;
@@ -72,14 +68,10 @@ void append_atom_text(text_builder& out, object x) {
 // An integer value: an integer, or a double with an integral value inside the
 // integer range.
 bool integer_value(object x, int32_t* value) {
-    if (is_integer(x)) {
-        *value = x;
-        return true;
-    }
-    if (!is_double(x)) return false;
-    double d = double_value(x);
-    if (std::floor(d) != d || d < -1073741824.0 || d > 1073741823.0) return false;
-    *value = static_cast<int32_t>(d);
+    if (is_sequence(x)) return false;
+    object n = is_double(x) ? narrow_double(x) : x;
+    if (!is_integer(n)) return false;
+    *value = n;
     return true;
 }
 
@@ -122,14 +114,12 @@ object sprint(object x) {
 
 namespace {
 
-object default_format(const char* text) { return sequence_from_text(text); }
-
 // One pretty_print call: its options and its printer state.
 class pretty_printer {
 public:
     pretty_printer(object fn, object options) : file_(fn) {
-        static const object integer_format = default_format("%d");
-        static const object float_format = default_format("%.10g");
+        static const object integer_format = sequence_from_text("%d");
+        static const object float_format = sequence_from_text("%.10g");
         integer_format_ = integer_format;
         float_format_ = float_format;
         take_options(options);

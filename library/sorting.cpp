@@ -48,13 +48,12 @@ object sortable_copy(object x, const char* routine, sequence_block** block) {
 }  // namespace
 
 object call_library_routine(int32_t id, object a, object b, const char* caller) {
-    if (id < 0 || id >= compiled_routine_count || compiled_routine_table[id].param_count != 2 ||
-        compiled_routine_table[id].code.address == nullptr || !compiled_routine_table[id].code.returns_object) {
+    object result;
+    if (!call_function_with_two_arguments(id, a, b, &result)) {
         format_work_buffer("%s: invalid routine id", caller);
         fatal_runtime_error(work_buffer);
     }
-    auto routine = reinterpret_cast<object (*)(object, object)>(compiled_routine_table[id].code.address);
-    return routine(a, b);
+    return result;
 }
 
 object sort(object x) {

@@ -148,24 +148,18 @@ namespace {
 // pi / 2, as pi divided by 2.0.
 constexpr double HALF_PI = 3.14159265358979323846 / 2.0;
 
-// Replaces the value held in *held by next (both counted) and drops the old one.
-void replace_held(object* held, object next) {
-    drop_reference(*held);
-    *held = next;
-}
-
 // 2 * arctan(x / (1.0 + sqrt(1.0 - x * x))), one operator at a time, as the
 // language evaluates it: element by element for a sequence, and a value with
 // |x| > 1 fails in the square root with its message.
 object twice_half_angle(object x) {
     object one = box_double(1.0);
     object t = apply_binary_operation(MULTIPLY, x, x);
-    replace_held(&t, apply_binary_operation(MINUS, one, t));
-    replace_held(&t, apply_unary_operation(SQRT, t));
-    replace_held(&t, apply_binary_operation(PLUS, one, t));
-    replace_held(&t, apply_binary_operation(DIVIDE, x, t));
-    replace_held(&t, apply_unary_operation(ARCTAN, t));
-    replace_held(&t, apply_binary_operation(PLUS, t, t));
+    store_counted(&t, apply_binary_operation(MINUS, one, t));
+    store_counted(&t, apply_unary_operation(SQRT, t));
+    store_counted(&t, apply_binary_operation(PLUS, one, t));
+    store_counted(&t, apply_binary_operation(DIVIDE, x, t));
+    store_counted(&t, apply_unary_operation(ARCTAN, t));
+    store_counted(&t, apply_binary_operation(PLUS, t, t));
     drop_reference(one);
     return t;
 }
@@ -177,7 +171,7 @@ object arcsin(object x) { return twice_half_angle(x); }
 object arccos(object x) {
     object half_pi = box_double(HALF_PI);
     object t = twice_half_angle(x);
-    replace_held(&t, apply_binary_operation(MINUS, half_pi, t));
+    store_counted(&t, apply_binary_operation(MINUS, half_pi, t));
     drop_reference(half_pi);
     return t;
 }

@@ -20,7 +20,6 @@ namespace {
 
 constexpr int32_t POOL_SIZES[POOL_COUNT] = {8,   16,  24,  32,  48,  64,  96,
                                             128, 192, 256, 384, 512, 768, 1024};
-constexpr const char* OUT_OF_MEMORY = "Your program has run out of memory.\nOne moment please...";
 
 // The heap block behind a caller's address: 4 bytes lower when it carries the mark.
 void* heap_block_of(void* p) {
@@ -170,7 +169,7 @@ void empty_pools() {
 void* alloc_after_purge(size_t b) {
     empty_pools();
     void* h = host_heap_alloc(b);
-    if (!h) fatal_runtime_error(OUT_OF_MEMORY);
+    if (!h) fatal_out_of_memory();
     return h;
 }
 

@@ -46,6 +46,15 @@ char* heap_text(const char* text, size_t n) {
     return t;
 }
 
+// x as a heap text, as sequence_to_c_string writes it.
+char* heap_text_of(object x) {
+    size_t n = is_sequence(x) ? static_cast<size_t>(sequence_length(x)) : 1;
+    char* text = static_cast<char*>(host_heap_alloc(n + 1));
+    if (!text) fatal_out_of_memory();
+    sequence_to_c_string(text, x);
+    return text;
+}
+
 void write_to_screen(const char* text) { route_output(stderr, text, std::strlen(text)); }
 
 void write_crash_file(const char* message) {
@@ -112,6 +121,10 @@ void fatal_runtime_error(const char* message) {
     exit_program(1);  // qv's exit has no pause and frees no library
 }
 
+void fatal_out_of_memory() {
+    fatal_runtime_error("Your program has run out of memory.\nOne moment please...");
+}
+
 void fatal_error_relay(const char* message) { fatal_runtime_error(message); }
 
 void report_math_error(int32_t kind) {
@@ -160,21 +173,12 @@ object add_crash_routine(object x) {
 object set_crash_message(object x) {
     if (library_crash_message) host_heap_free(library_crash_message);
     library_crash_message = nullptr;
-    if (is_sequence(x) && sequence_length(x) >= 1) {
-        size_t n = static_cast<size_t>(sequence_length(x));
-        char* text = static_cast<char*>(host_heap_alloc(n + 1));
-        if (!text) fatal_runtime_error("Your program has run out of memory.\nOne moment please...");
-        sequence_to_c_string(text, x);
-        library_crash_message = text;
-    }
+    if (is_sequence(x) && sequence_length(x) >= 1) library_crash_message = heap_text_of(x);
     return 1;
 }
 
 object set_crash_file(object name) {
-    size_t n = is_sequence(name) ? static_cast<size_t>(sequence_length(name)) : 1;
-    char* text = static_cast<char*>(host_heap_alloc(n + 1));
-    if (!text) fatal_runtime_error("Your program has run out of memory.\nOne moment please...");
-    sequence_to_c_string(text, name);
+    char* text = heap_text_of(name);
     if (library_crash_file) host_heap_free(library_crash_file);
     library_crash_file = text;
     return 1;

@@ -15,6 +15,9 @@ extern int shutting_down;            // an exit path has begun: call-backs run n
 extern int quiet_exit;               // no pause before exit
 
 [[noreturn]] void fatal_runtime_error(const char* message);
+// The one report of exhausted memory: "Your program has run out of memory.\nOne
+// moment please...".
+[[noreturn]] void fatal_out_of_memory();
 [[noreturn]] void fatal_error_relay(const char* message);
 // A math function's error; kind 1 domain, 2 singularity, 3 overflow,
 // 4 underflow, 5 and 6 loss of significance, else internal.

@@ -51,7 +51,7 @@ object cache_key(object x) { return is_integer(x) ? x : NIL_WORD; }
 
 // The stream that gets and getc read file x from, through last_input_file.
 const cached_file& input_file(object x) {
-    if (x != last_input_file.number || x == NIL_WORD) {
+    if (x != last_input_file.number) {
         FILE* f = stream_for_file(x, MODE_READ);
         last_input_file = {cache_key(x), f, file_table[validate_file_number(x)].text_mode};
     }
@@ -257,7 +257,7 @@ FILE* stream_for_file(object x, int32_t needed) {
 }
 
 FILE* stream_for_writing(object x) {
-    if (x == last_output_file.number && x != NIL_WORD) return last_output_file.stream;
+    if (x == last_output_file.number) return last_output_file.stream;
     FILE* f = stream_for_file(x, MODE_WRITE);
     last_output_file = {cache_key(x), f, file_table[validate_file_number(x)].text_mode};
     return f;

@@ -84,8 +84,7 @@ object fixed_answer() { return make_int_or_double(FIXED_ANSWER_VALUE); }
 object sleep_seconds(object seconds) {
     int32_t n = to_integer(seconds);
     if (n <= 0) return 1;
-    int64_t milliseconds = int64_t{1000} * n;
-    timespec left{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};
+    timespec left{static_cast<time_t>(n), 0};
     // A signal that is handled and returns must not cut the sleep short.
     while (nanosleep(&left, &left) != 0 && errno == EINTR) {
     }

@@ -165,5 +165,5 @@ constexpr int64_t FIXED_ANSWER_VALUE = 0x4F333231;
 object fixed_answer();
 
 // MOP_SLEEP: to_integer of the argument, then that many seconds of sleep (none
-// for 0 or less; the milliseconds are counted in 64 bits); 1.
+// for 0 or less); 1.
 object sleep_seconds(object seconds);

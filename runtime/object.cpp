@@ -11,8 +11,6 @@ object UNASSIGNED = NIL_WORD;  // made by the start-up (driver) before any varia
 
 namespace {
 
-constexpr int32_t MAX_SEQUENCE_LENGTH = 1073741800;
-
 void dispose_dead_double(object x) { dispose_double_cell(as_double(x)); }
 
 }  // namespace
@@ -27,8 +25,7 @@ object box_double(double d) {
 }
 
 sequence_block* alloc_sequence(int32_t n) {
-    if (n > MAX_SEQUENCE_LENGTH)
-        fatal_runtime_error("Your program has run out of memory.\nOne moment please...");
+    if (n > MAX_SEQUENCE_LENGTH) fatal_out_of_memory();
     auto* s = static_cast<sequence_block*>(alloc_block(4 * static_cast<size_t>(n) + 20));
     s->elem_base = address32(s) + 12;
     s->length = n;

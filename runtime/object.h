@@ -115,6 +115,9 @@ inline void store_counted(object* slot, object x) {
 }
 
 // ---- construction and conversion ----------------------------------------------------
+// The longest sequence there can be; a longer one is refused as exhausted memory.
+constexpr int32_t MAX_SEQUENCE_LENGTH = 1073741800;
+
 object box_double(double d);
 sequence_block* alloc_sequence(int32_t n);
 object sequence_from_text(const char* text);

@@ -1,14 +1,13 @@
 #include "runtime/print.h"
 
-#include "runtime/sequence_ops.h"
-#include "runtime/work_buffer.h"
-
 #include <cstring>
 #include <vector>
 
 #include "runtime/files.h"
 #include "runtime/format.h"
 #include "runtime/screen.h"
+#include "runtime/sequence_ops.h"
+#include "runtime/work_buffer.h"
 
 namespace {
 
@@ -283,7 +282,7 @@ void print_value_paged(FILE* target, object x, int32_t lines, int32_t width, int
 void put_to_file(object fn, object x) {
     FILE* stream = stream_for_writing(fn);
     if (!is_sequence(x)) {
-        char byte = static_cast<char>(to_integer(x) & 0xFF);
+        char byte = static_cast<char>(object_to_byte(x));  // the low 8 bits, a double truncated first
         route_output(stream, &byte, 1);
         return;
     }

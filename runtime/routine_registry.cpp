@@ -120,3 +120,11 @@ bool call_routine_without_arguments(int32_t id, object* result) {
     }
     return true;
 }
+
+bool call_function_with_two_arguments(int32_t id, object a, object b, object* result) {
+    if (id < 0 || id >= compiled_routine_count) return false;
+    const compiled_routine_row& row = compiled_routine_table[id];
+    if (row.param_count != 2 || row.code.address == nullptr || !row.code.returns_object) return false;
+    *result = reinterpret_cast<object (*)(object, object)>(row.code.address)(a, b);
+    return true;
+}

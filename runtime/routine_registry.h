@@ -63,3 +63,7 @@ int32_t find_routine_by_name(int32_t asker_seq, int32_t asker_file, object name)
 // procedure). False, without a call, when id is not a row or the row's routine
 // takes parameters. The crash-routine path calls routines only through here.
 bool call_routine_without_arguments(int32_t id, object* result);
+
+// Calls row id, a function of two parameters, with a and b (borrowed); *result
+// gets its result. False, without a call, when id is not such a row.
+bool call_function_with_two_arguments(int32_t id, object a, object b, object* result);

@@ -12,9 +12,6 @@ object* slice_store_place = nullptr;
 
 namespace {
 
-constexpr int64_t MAX_SEQUENCE_LENGTH = 1073741800;
-constexpr const char* OUT_OF_MEMORY = "Your program has run out of memory.\nOne moment please...";
-
 // Bytes in front of element 1 in a new block: elem_base, length, ref_count, and
 // the spare field, which doubles as the word just before element 1.
 constexpr int64_t HEADER_BYTES = 16;
@@ -22,7 +19,7 @@ constexpr int64_t HEADER_BYTES = 16;
 // Sizes are worked out in 64 bits; a length that no block can hold gets the
 // allocator's out-of-memory report instead of wrapping around.
 sequence_block* alloc_sequence_of(int64_t n) {
-    if (n > MAX_SEQUENCE_LENGTH) fatal_runtime_error(OUT_OF_MEMORY);
+    if (n > MAX_SEQUENCE_LENGTH) fatal_out_of_memory();
     return alloc_sequence(static_cast<int32_t>(n));
 }
 
@@ -47,7 +44,7 @@ inline void copy_counted(object* to, const object* from, int64_t n) {
 sequence_block* grow_for_append(object* place, sequence_block* b) {
     int64_t n = b->length;
     int64_t room = growth_room(n);
-    if (room > MAX_SEQUENCE_LENGTH) fatal_runtime_error(OUT_OF_MEMORY);
+    if (room > MAX_SEQUENCE_LENGTH) fatal_out_of_memory();
     int64_t front = front_slots(b);
     uint32_t base_offset = b->elem_base - address32(b);
     size_t bytes = static_cast<size_t>(HEADER_BYTES + 4 * (front + room) + 4);

@@ -31,7 +31,7 @@ char* module_file_name() {
     const char* name = n > 0 ? path : "QVW.EXE";
     size_t len = n > 0 ? static_cast<size_t>(n) : std::strlen(name);
     char* text = static_cast<char*>(host_heap_alloc(len + 1));
-    if (!text) fatal_runtime_error("Your program has run out of memory.\nOne moment please...");
+    if (!text) fatal_out_of_memory();
     std::memcpy(text, name, len);
     text[len] = '\0';
     return text;
@@ -59,7 +59,7 @@ char** split_command_line(char* text, int32_t* count) {
     // rounded up), the module name and the terminating null pointer.
     size_t room = std::strlen(text) / 2 + 3;
     auto** words = static_cast<char**>(host_heap_alloc(room * sizeof(char*)));
-    if (!words) fatal_runtime_error("Your program has run out of memory.\nOne moment please...");
+    if (!words) fatal_out_of_memory();
     int32_t n = 0;
     if (*count == 1 && on_windows) words[n++] = module_file_name();
 

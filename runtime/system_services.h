@@ -2,9 +2,8 @@
 // position.
 #pragma once
 
-#include <string>
-
 #include <cstdint>
+#include <string>
 
 #include "runtime/object.h"
 

@@ -171,13 +171,13 @@ void on_continue_signal(int) {
 void on_resize_signal(int) { resize_requested = 1; }
 
 constexpr int FAULT_SIGNALS[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
-struct sigaction fault_previous[sizeof(FAULT_SIGNALS) / sizeof(FAULT_SIGNALS[0])];
+struct sigaction fault_previous[std::size(FAULT_SIGNALS)];
 
 // A crash restores the terminal, then goes on to the handler that was there
 // before (the platform's report, a sanitizer's, or the run-time's own).
 void on_fault_signal(int sig, siginfo_t* info, void*) {
     restore_from_signal();
-    for (size_t i = 0; i < sizeof(FAULT_SIGNALS) / sizeof(FAULT_SIGNALS[0]); ++i)
+    for (size_t i = 0; i < std::size(FAULT_SIGNALS); ++i)
         if (FAULT_SIGNALS[i] == sig) sigaction(sig, &fault_previous[i], nullptr);
     // A fault re-runs its instruction on return and meets the old handler; a
     // signal that was sent has to be sent again.
@@ -222,7 +222,7 @@ void install_handlers() {
     install_one(SIGTSTP, on_stop_signal, &stop_action);
     install_one(SIGCONT, on_continue_signal);
     install_one(SIGWINCH, on_resize_signal);
-    for (size_t i = 0; i < sizeof(FAULT_SIGNALS) / sizeof(FAULT_SIGNALS[0]); ++i) {
+    for (size_t i = 0; i < std::size(FAULT_SIGNALS); ++i) {
         struct sigaction action{};
         action.sa_sigaction = on_fault_signal;
         action.sa_flags = SA_SIGINFO | SA_ONSTACK;

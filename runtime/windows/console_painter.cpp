@@ -253,9 +253,19 @@ void take_terminal_size() {
     if (rows != p.rows || columns != p.columns) size_shadow(rows, columns);
 }
 
+// Forgets the terminal's cursor position, colours and cursor style, so that
+// the next paint sets each again, and turns the terminal's line wrap off (the
+// painter places every cell itself).
+void forget_terminal_state() {
+    p.at_x = p.at_y = -1;
+    p.colours = -1;
+    p.cursor_shown = -1;
+    p.cursor_style = -1;
+    emit("\x1b[?7l");
+}
+
 }  // namespace
 
-bool painter_attached() { return p.fd >= 0; }
 int32_t painter_rows() { return p.rows; }
 int32_t painter_columns() { return p.columns; }
 int32_t painter_view_top() { return p.view_top; }
@@ -279,11 +289,7 @@ void painter_invalidate() {
     if (p.fd < 0) return;
     std::fill(p.row_unknown.begin(), p.row_unknown.end(), 1);
     p.any_unknown = true;
-    p.at_x = p.at_y = -1;
-    p.colours = -1;
-    p.cursor_shown = -1;
-    p.cursor_style = -1;
-    emit("\x1b[?7l");
+    forget_terminal_state();
 }
 
 void painter_paint() {
@@ -355,11 +361,7 @@ void painter_suspend() {
 
 void painter_resume() {
     if (p.fd < 0) return;
-    emit("\x1b[?7l");
-    p.at_x = p.at_y = -1;
-    p.colours = -1;
-    p.cursor_shown = -1;
-    p.cursor_style = -1;
+    forget_terminal_state();
     p.redraw_on_change = true;
     screen_flush();
 }

@@ -15,7 +15,6 @@ void painter_attach(int fd);
 // Draws what is pending, then gives the terminal back with its own colours,
 // cursor and line wrap, the cursor resting below what the console shows.
 void painter_detach();
-bool painter_attached();
 
 // Makes the terminal show the console.
 void painter_paint();

@@ -40,6 +40,14 @@ void write_error_stream_copy() {
     error_stream_copy.clear();
 }
 
+// The writer's text after the console has been restored at exit: straight to
+// the standard error stream.
+void write_after_shutdown(const char* text, size_t n) {
+    write_error_stream_copy();
+    std::fwrite(text, 1, n, stderr);
+    std::fflush(stderr);
+}
+
 }  // namespace
 
 void reset_screen_writer() {
@@ -53,12 +61,6 @@ void flush_screen_writer() {
     write_pending_run();
     write_error_stream_copy();
     present_console();
-}
-
-void write_after_shutdown(const char* text, size_t n) {
-    write_error_stream_copy();
-    std::fwrite(text, 1, n, stderr);
-    std::fflush(stderr);
 }
 
 void screen_write(const char* text, size_t n) {
@@ -96,11 +98,7 @@ void screen_write(const char* text, size_t n) {
         }
     }
     screen_column = column;
-    if (write_through) {
-        write_pending_run();
-        write_error_stream_copy();
-        present_console();
-    }
+    if (write_through) flush_screen_writer();
 }
 
 void begin_screen_batch() { write_through = 0; }

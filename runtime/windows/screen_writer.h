@@ -17,6 +17,3 @@ constexpr int32_t SCREEN_LINE_BUFFER_SIZE = 200;
 void reset_screen_writer();
 // Writes the pending run to the console and the standard-error copy to its stream.
 void flush_screen_writer();
-// The writer's text after the console has been restored at exit: straight to
-// the standard error stream.
-void write_after_shutdown(const char* text, size_t n);

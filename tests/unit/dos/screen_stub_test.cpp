@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -30,6 +31,21 @@ TEST(DosScreenStub, ScreenTextGoesToStandardErrorWhenStandardOutputIsNoTerminal)
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "to the stream");
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "error\na\tb");
     EXPECT_EQ(screen_column, 10);
+}
+
+TEST(DosScreenStub, AColumnFarPastTheScreenStaysThereUntilTheLineEnds) {
+    init_console_state();
+    init_screen_size();
+    ::testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStdout();
+    set_cursor(1, INT32_MAX);
+    route_output(nullptr, "a\tb", 3);
+    EXPECT_EQ(screen_column, INT32_MAX);
+    route_output(nullptr, "\nab", 3);
+    EXPECT_EQ(screen_column, 3);
+    std::fflush(stdout);
+    ::testing::internal::GetCapturedStdout();
+    ::testing::internal::GetCapturedStderr();
 }
 
 TEST(DosScreenStub, KeysComeFromStandardInputAndEndWithoutWaiting) {

@@ -106,7 +106,9 @@ TEST_F(FrameWalkTest, EveryShapeGetsItsOwnLocalsBackAfterARecursiveCall) {
         for (int32_t j = sh.m; j < locals_made; ++j) {
             object x = value(tracked[j]);
             ASSERT_NE(x, UNASSIGNED);
-            if (is_counted(x)) EXPECT_EQ(ref_count_of(x), 1);
+            if (is_counted(x)) {
+                EXPECT_EQ(ref_count_of(x), 1);
+            }
             if (kind_of(j) == INT) EXPECT_INTEGER(x, DEPTH + 1000 * (j + 1));
         }
         EXPECT_EQ(after, before - sh.t);
