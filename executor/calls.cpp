@@ -176,19 +176,26 @@ TV_HANDLER_BODY bool call_again_leaves_counts(const routine_frame_info& f, objec
     return is_counted(low);
 }
 
+// The first N local slots, into slot[]; true when none of them holds a
+// counted value now, so they can be overwritten without releasing anything.
+template <int N>
+TV_HANDLER_BODY bool take_uncounted_slots(const routine_frame_info& f, object* (&slot)[N]) {
+    object* const* const slots = f.slots;
+    object low = INT32_MAX;  // above every word
+    TV_UNROLLED for (int k = 0; k < N; ++k) {
+        slot[k] = slots[k];
+        low = lowest(low, *slot[k]);
+    }
+    return !is_counted(low);
+}
+
 // The first L locals take their values back from saved[] when none of them
 // holds a counted value now; false (nothing changed) otherwise.
 template <int L>
 TV_HANDLER_BODY bool return_again_done(const routine_frame_info& f, const object* saved) {
     if constexpr (L > 0) {
-        object* const* const slots = f.slots;
         object* slot[L];
-        object low = INT32_MAX;  // above every word
-        TV_UNROLLED for (int k = 0; k < L; ++k) {
-            slot[k] = slots[k];
-            low = lowest(low, *slot[k]);
-        }
-        if (is_counted(low)) [[unlikely]] return false;
+        if (!take_uncounted_slots(f, slot)) [[unlikely]] return false;
         TV_UNROLLED for (int k = 0; k < L; ++k) *slot[k] = saved[k];
     }
     return true;
@@ -199,14 +206,8 @@ TV_HANDLER_BODY bool return_again_done(const routine_frame_info& f, const object
 template <int P>
 TV_HANDLER_BODY bool last_return_done(const routine_frame_info& f) {
     if constexpr (P > 0) {
-        object* const* const slots = f.slots;
         object* slot[P];
-        object low = INT32_MAX;  // above every word
-        TV_UNROLLED for (int k = 0; k < P; ++k) {
-            slot[k] = slots[k];
-            low = lowest(low, *slot[k]);
-        }
-        if (is_counted(low)) [[unlikely]] return false;
+        if (!take_uncounted_slots(f, slot)) [[unlikely]] return false;
         const object unassigned = UNASSIGNED;
         ref_count_of(unassigned) += P;
         TV_UNROLLED for (int k = 0; k < P; ++k) *slot[k] = unassigned;

@@ -8,6 +8,7 @@
 // L below is the length of active_il when a rule looks at it; the word at
 // position p is word_at(p).
 #include <array>
+#include <initializer_list>
 
 #include "driver/opcode_table.h"
 #include "driver/token_texts.h"
@@ -86,6 +87,20 @@ inline void drop_last_word() { active_il.pop_back(); }
 // The instruction just emitted ends with s as its result word.
 inline bool last_word_is(symbol_t s) { return !active_il.empty() && active_il.back() == s; }
 
+// The top N operands, in the order the parser pushed them.
+template <size_t N>
+std::array<symbol_t, N> pop_operands() {
+    std::array<symbol_t, N> popped{};
+    for (size_t k = N; k-- > 0;) popped[k] = Pop();
+    return popped;
+}
+
+// The opcode word, then its operand words in order.
+void write_instruction(int32_t op, std::initializer_list<symbol_t> words) {
+    emit_opword(op);
+    for (symbol_t w : words) emit_addr(w);
+}
+
 void emit_group(int32_t op, Group group) {
     switch (group) {
         case Group::opcode_only:
@@ -113,11 +128,8 @@ void emit_group(int32_t op, Group group) {
             finish_unary(op, true);
             break;
         case Group::two_operands: {
-            symbol_t b = Pop();
-            symbol_t a = Pop();
-            emit_opword(op);
-            emit_addr(a);
-            emit_addr(b);
+            auto [a, b] = pop_operands<2>();
+            write_instruction(op, {a, b});
             result_in_temp = 0;
             break;
         }
@@ -128,13 +140,8 @@ void emit_group(int32_t op, Group group) {
             finish_binary(op, true);
             break;
         case Group::three_operands: {
-            symbol_t c = Pop();
-            symbol_t b = Pop();
-            symbol_t a = Pop();
-            emit_opword(op);
-            emit_addr(a);
-            emit_addr(b);
-            emit_addr(c);
+            auto [a, b, c] = pop_operands<3>();
+            write_instruction(op, {a, b, c});
             result_in_temp = 0;
             break;
         }
@@ -154,9 +161,7 @@ symbol_t emit_result_temp() {
 
 // ASSIGN (or ASSIGN_I) source target, written as it stands.
 void write_assign(symbol_t source, symbol_t target, int32_t op = ASSIGN) {
-    emit_opword(op);
-    emit_addr(source);
-    emit_addr(target);
+    write_instruction(op, {source, target});
 }
 
 // A copy of s in a new temporary, for a value the code that follows must see
@@ -219,14 +224,11 @@ void emit_assignment() {
 // ---- 2: RHS_SUBS -----------------------------------------------------------------------------
 
 void emit_subscript() {
-    symbol_t i = Pop();
-    symbol_t s = Pop();
+    auto [s, i] = pop_operands<2>();
     const symtab_entry& e = entry_of(s);
     bool sequence = surely_sequence(s) || (e.storage == STORAGE_CONSTANT && is_sequence(e.start_value));
     int32_t op = sequence ? RHS_SUBS : RHS_SUBS_CHECK;
-    emit_opword(op);
-    emit_addr(s);
-    emit_addr(i);
+    write_instruction(op, {s, i});
     result_in_temp = 1;
     dollar_stack.push_back(emit_result_temp());
     last_opcode = op;
@@ -372,10 +374,7 @@ bool check_cannot_fail(int32_t check) {
 
 void emit_type_check(int32_t check) {
     result_in_temp = 0;
-    if (!check_cannot_fail(check)) {
-        emit_opword(check);
-        emit_addr(op_arg1);
-    }
+    if (!check_cannot_fail(check)) write_instruction(check, {op_arg1});
     last_opcode = check;
 }
 
@@ -413,9 +412,7 @@ void emit_brace_list() {
 // ---- 8: ASSIGN_SUBS, ASSIGN_SUBS2, PASSIGN_SUBS ------------------------------------------
 
 void emit_element_store(int32_t request) {
-    symbol_t v = Pop();
-    symbol_t i = Pop();
-    symbol_t s = Pop();
+    auto [s, i, v] = pop_operands<3>();
     int32_t op = request;
     int32_t recorded = request;
     if (request == ASSIGN_SUBS) {
@@ -425,10 +422,7 @@ void emit_element_store(int32_t request) {
     } else if (request == ASSIGN_SUBS2) {
         op = ASSIGN_SUBS;
     }
-    emit_opword(op);
-    emit_addr(s);
-    emit_addr(i);
-    emit_addr(v);
+    write_instruction(op, {s, i, v});
     result_in_temp = 0;
     last_opcode = recorded;
 }
@@ -436,11 +430,8 @@ void emit_element_store(int32_t request) {
 // ---- 9: LHS_SUBS, LHS_SUBS1, LHS_SUBS1_COPY ----------------------------------------------
 
 void emit_target_level(int32_t op) {
-    symbol_t i = Pop();
-    symbol_t s = Pop();
-    emit_opword(op);
-    emit_addr(s);
-    emit_addr(i);
+    auto [s, i] = pop_operands<2>();
+    write_instruction(op, {s, i});
     if (op == LHS_SUBS) {
         TempHold(s);  // the previous level's path stays in use
         emit_addr(element_copy_temp);
@@ -494,9 +485,7 @@ void emit_name_lookup(int32_t op) {
 // ---- 12, 18, 19: short-circuit conditions ---------------------------------------------------
 
 void emit_sc1(int32_t op) {
-    symbol_t a = Pop();
-    emit_opword(op);
-    emit_addr(a);
+    write_instruction(op, {Pop()});
     emit_result_temp();
     result_in_temp = 0;
     last_opcode = op;
@@ -515,9 +504,7 @@ void emit_sc2(int32_t op) {
     symbol_t x = Pop();
     symbol_t y = Pop();  // the SC1 temporary receives the result
     TempHold(y);
-    emit_opword(op);
-    emit_addr(x);
-    emit_addr(y);
+    write_instruction(op, {x, y});
     TempMarkInteger(y);
     Push(y);
     result_in_temp = 0;
@@ -528,18 +515,14 @@ void emit_sc2(int32_t op) {
 
 // op x 0 t, the instructions with one operand and a filler word.
 void emit_with_filler(int32_t op, symbol_t x) {
-    emit_opword(op);
-    emit_addr(x);
-    emit_addr(0);
+    write_instruction(op, {x, 0});
     finish_result(op, x, 0, false);
     last_opcode = op;
 }
 
 // op x x t: x + x for x * 2, x * x for power(x, 2).
 void emit_doubled(int32_t op, symbol_t x) {
-    emit_opword(op);
-    emit_addr(x);
-    emit_addr(x);
+    write_instruction(op, {x, x});
     finish_result(op, x, x, false);
     last_opcode = op;
 }
@@ -552,8 +535,7 @@ void emit_binary_plain(int32_t op, symbol_t a, symbol_t b) {
 }
 
 void emit_plus() {
-    symbol_t b = Pop();
-    symbol_t a = Pop();
+    auto [a, b] = pop_operands<2>();
     if (is_the_constant(b, 1))
         emit_with_filler(PLUS1, a);
     else if (is_the_constant(a, 1))
@@ -563,8 +545,7 @@ void emit_plus() {
 }
 
 void emit_multiply() {
-    symbol_t b = Pop();
-    symbol_t a = Pop();
+    auto [a, b] = pop_operands<2>();
     if (is_the_constant(b, 2))
         emit_doubled(PLUS, a);
     else if (is_the_constant(a, 2))
@@ -574,8 +555,7 @@ void emit_multiply() {
 }
 
 void emit_divide() {
-    symbol_t b = Pop();
-    symbol_t a = Pop();
+    auto [a, b] = pop_operands<2>();
     if (is_the_constant(b, 2))
         emit_with_filler(DIV2, a);
     else
@@ -602,8 +582,7 @@ void emit_floor() {
 }
 
 void emit_power() {
-    symbol_t b = Pop();
-    symbol_t a = Pop();
+    auto [a, b] = pop_operands<2>();
     if (is_the_constant(b, 2))
         emit_doubled(MULTIPLY, a);
     else
@@ -613,13 +592,8 @@ void emit_power() {
 // ---- 20, 21: slices and concatenation chains ----------------------------------------------------
 
 void emit_slice() {
-    symbol_t hi = Pop();
-    symbol_t lo = Pop();
-    symbol_t s = Pop();
-    emit_opword(RHS_SLICE);
-    emit_addr(s);
-    emit_addr(lo);
-    emit_addr(hi);
+    auto [s, lo, hi] = pop_operands<3>();
+    write_instruction(RHS_SLICE, {s, lo, hi});
     result_in_temp = 1;
     emit_result_temp();
     last_opcode = RHS_SLICE;
@@ -662,11 +636,7 @@ void emit_for() {
         entry_of(op_arg1).declared_type = integer_type_sym;
         op = FOR_I;
     }
-    emit_opword(op);
-    emit_addr(inc);
-    emit_addr(lim);
-    emit_addr(init);
-    emit_addr(current_routine);
+    write_instruction(op, {inc, lim, init, current_routine});
     Push(lim);  // both stay until the loop's end instruction
     Push(inc);
     result_in_temp = 0;
@@ -674,13 +644,8 @@ void emit_for() {
 }
 
 void emit_end_for(int32_t op) {
-    symbol_t inc = Pop();
-    symbol_t lim = Pop();
-    emit_opword(op);
-    emit_addr(op_arg2);
-    emit_addr(lim);
-    emit_addr(op_arg1);
-    emit_addr(inc);
+    auto [lim, inc] = pop_operands<2>();
+    write_instruction(op, {op_arg2, lim, op_arg1, inc});
     result_in_temp = 0;
     last_opcode = op;
 }
@@ -689,15 +654,9 @@ void emit_end_for(int32_t op) {
 
 // s[i] op= v: fetch the element into t; the operation combines t and v next.
 void emit_fetch_element(int32_t op) {
-    symbol_t v = Pop();
-    symbol_t i = Pop();
-    symbol_t s = Pop();
-    TempHold(v);
-    TempHold(i);
-    TempHold(s);
-    emit_opword(op);
-    emit_addr(s);
-    emit_addr(i);
+    auto [s, i, v] = pop_operands<3>();
+    for (symbol_t held : {v, i, s}) TempHold(held);
+    write_instruction(op, {s, i});
     symbol_t t = NewTempSym();
     emit_addr(t);
     Push(s);
@@ -709,29 +668,16 @@ void emit_fetch_element(int32_t op) {
 }
 
 void emit_slice_store(int32_t op) {
-    symbol_t v = Pop();
-    symbol_t hi = Pop();
-    symbol_t lo = Pop();
-    symbol_t s = Pop();
-    emit_opword(op);
-    emit_addr(s);
-    emit_addr(lo);
-    emit_addr(hi);
-    emit_addr(v);
+    auto [s, lo, hi, v] = pop_operands<4>();
+    write_instruction(op, {s, lo, hi, v});
     result_in_temp = 0;
     last_opcode = op;
 }
 
 void emit_fetch_slice(int32_t op) {
-    symbol_t v = Pop();
-    symbol_t hi = Pop();
-    symbol_t lo = Pop();
-    symbol_t s = Pop();
+    auto [s, lo, hi, v] = pop_operands<4>();
     for (symbol_t held : {v, hi, lo, s}) TempHold(held);
-    emit_opword(op);
-    emit_addr(s);
-    emit_addr(lo);
-    emit_addr(hi);
+    write_instruction(op, {s, lo, hi});
     symbol_t t = NewTempSym();
     emit_addr(t);
     Push(s);
@@ -746,11 +692,8 @@ void emit_fetch_slice(int32_t op) {
 // ---- 27 - 33: calls by id, returns, type checks, '$', platform, trace, variables ------------
 
 void emit_call_by_id(int32_t op) {
-    symbol_t b = Pop();
-    symbol_t a = Pop();
-    emit_opword(op);
-    emit_addr(a);
-    emit_addr(b);
+    auto [a, b] = pop_operands<2>();
+    write_instruction(op, {a, b});
     result_in_temp = 0;
     if (op == CALL_FUNC) {
         result_in_temp = 1;
@@ -793,21 +736,15 @@ void emit_platform() {
 
 void emit_profile_or_trace(int32_t op) {
     symbol_t a = Pop();
-    if (op == PROFILE || with_trace) {
-        emit_opword(op);
-        emit_addr(a);
-    }
+    if (op == PROFILE || with_trace) write_instruction(op, {a});
     result_in_temp = 0;
     last_opcode = op;
 }
 
 void emit_variable_access(int32_t op) {
     if (op == SET_VAR) {
-        symbol_t b = Pop();
-        symbol_t a = Pop();
-        emit_opword(op);
-        emit_addr(a);
-        emit_addr(b);
+        auto [a, b] = pop_operands<2>();
+        write_instruction(op, {a, b});
         result_in_temp = 0;
     } else {
         symbol_t a = op == GET_VAR ? Pop() : 0;

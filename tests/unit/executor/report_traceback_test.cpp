@@ -121,6 +121,17 @@ protected:
     fs::path dir, old_dir;
 };
 
+// The variable dump that ends every report of the two-file program build() makes.
+constexpr const char* GLOBALS_DUMP =
+    "Global & Local Variables\n"
+    "\n"
+    " prog.qvw:\n"
+    "    g = <no value>\n"
+    "\n"
+    " inc\\lib.e:\n"
+    "    h = {65'A',66'B'}\n"
+    "\n";
+
 TEST_F(ReportTest, ARecursiveFailureShowsEveryActivationWithItsOwnValues) {
     build();
     run_to_exit(
@@ -154,14 +165,7 @@ TEST_F(ReportTest, ARecursiveFailureShowsEveryActivationWithItsOwnValues) {
               "\n"
               "\n"
               "\n"
-              "Global & Local Variables\n"
-              "\n"
-              " prog.qvw:\n"
-              "    g = <no value>\n"
-              "\n"
-              " inc\\lib.e:\n"
-              "    h = {65'A',66'B'}\n"
-              "\n");
+                  + std::string(GLOBALS_DUMP));
 }
 
 TEST_F(ReportTest, AnErrorAtTheTopLevelHasOneFrameLineAndNoFrameVariables) {
@@ -197,14 +201,7 @@ TEST_F(ReportTest, CrashRoutinesRunOnTheUnwoundStateAndReportIntoTheCrashFile) {
               "^^^ called to handle run-time crash\n"
               "\n"
               "\n"
-              "Global & Local Variables\n"
-              "\n"
-              " prog.qvw:\n"
-              "    g = <no value>\n"
-              "\n"
-              " inc\\lib.e:\n"
-              "    h = {65'A',66'B'}\n"
-              "\n");
+                  + std::string(GLOBALS_DUMP));
     EXPECT_NE(file("qv.err").find("invalid variable id"), std::string::npos);
 }
 
