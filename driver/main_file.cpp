@@ -12,7 +12,6 @@
 
 std::vector<std::string> cmd_args;
 int32_t cmd_arg_count = 0;
-std::string main_dir;
 
 namespace {
 

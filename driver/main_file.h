@@ -13,7 +13,6 @@
 // the arguments; element 3 (cmd_args[2]) is the main file when given.
 extern std::vector<std::string> cmd_args;
 extern int32_t cmd_arg_count;
-extern std::string main_dir;  // directory of the main file, first place of the include search
 
 // File number of the open main file, or -1 when it cannot be opened. An empty
 // answer at the prompt (or the end of input there) ends the run with status 1.

@@ -2,10 +2,11 @@
 
 #include "driver/compiled_routines.h"
 #include "driver/main_file.h"
-#include "driver/token_texts.h"
+#include "driver/tables/token_texts.h"
 #include "executor/dispatch.h"
 #include "frontend/compile_errors.h"
 #include "frontend/emitter.h"
+#include "frontend/includes.h"
 #include "frontend/parser.h"
 #include "frontend/source_lines.h"
 #include "frontend/symtab.h"
@@ -14,8 +15,6 @@
 #include "runtime/platform.h"
 #include "runtime/startup.h"
 #include "runtime/system_services.h"
-
-std::string install_dir;
 
 namespace {
 

@@ -4,10 +4,6 @@
 
 #include <string>
 
-// The installation directory: TRVDIR unchanged when it is set (also when
-// empty), else "\TARVONIA".
-extern std::string install_dir;
-
 [[noreturn]] void StartUp(int argc, char** argv);
 [[noreturn]] void StartUpContinued();
 [[noreturn]] void RunInterpreter();

@@ -21,7 +21,7 @@
 
 #include <cstdint>
 
-#include "driver/opcode_table.h"
+#include "driver/tables/opcode_table.h"
 #include "executor/run_errors.h"
 #include "executor/state.h"
 #include "runtime/arithmetic.h"

@@ -1,5 +1,5 @@
 // c_proc and c_func: calls of native routines through the native-call layer
-// (runtime/windows/native_call_hook.h).
+// (executor/native_call_hook.h).
 //
 // Native code may call back into the interpreter. Before the call the handler
 // moves code_pos past its own instruction (a call-back frame records code_pos,
@@ -11,7 +11,7 @@
 #include "executor/handlers.h"
 #include "executor/state.h"
 #include "runtime/fatal.h"
-#include "runtime/windows/native_call_hook.h"
+#include "executor/native_call_hook.h"
 #include "runtime/work_buffer.h"
 
 namespace {

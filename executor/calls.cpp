@@ -5,7 +5,7 @@
 #include <array>
 #include <utility>
 
-#include "driver/token_texts.h"
+#include "driver/tables/token_texts.h"
 #include "executor/handlers.h"
 #include "executor/ids.h"
 #include "executor/run_errors.h"

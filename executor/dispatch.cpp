@@ -19,7 +19,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/token_texts.h"
+#include "driver/tables/token_texts.h"
 #include "executor/arith_handlers.h"
 #include "executor/calls.h"
 #include "executor/control.h"

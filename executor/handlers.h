@@ -2,7 +2,7 @@
 // without arguments or result, following the convention of executor/state.h:
 // called with code_pos at its opcode word, it leaves code_pos at the next
 // instruction to run. Several opcodes share one handler (the `handler` column
-// of driver/opcodes.h); TV_HANDLERS lists each handler once, in the order in
+// of driver/tables/opcodes.h); TV_HANDLERS lists each handler once, in the order in
 // which the opcode list first names it. A static_assert in
 // executor/dispatch.cpp checks the two lists against each other.
 //

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/token_texts.h"
+#include "driver/tables/token_texts.h"
 #include "executor/handlers.h"
 #include "executor/run_errors.h"
 #include "executor/state.h"

@@ -16,8 +16,8 @@
 #include <string>
 #include <string_view>
 
-#include "driver/opcodes.h"
-#include "driver/token_texts.h"
+#include "driver/tables/opcodes.h"
+#include "driver/tables/token_texts.h"
 #include "executor/calls.h"
 #include "executor/dispatch.h"
 #include "executor/handlers.h"

@@ -28,7 +28,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "driver/opcode_table.h"
+#include "driver/tables/opcode_table.h"
 #include "frontend/symtab.h"
 #include "runtime/object.h"
 

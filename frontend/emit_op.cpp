@@ -10,8 +10,8 @@
 #include <array>
 #include <initializer_list>
 
-#include "driver/opcode_table.h"
-#include "driver/token_texts.h"
+#include "driver/tables/opcode_table.h"
+#include "driver/tables/token_texts.h"
 #include "frontend/compile_errors.h"
 #include "frontend/emit_terms.h"
 #include "frontend/emitter.h"

@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "driver/token_texts.h"
+#include "driver/tables/token_texts.h"
 #include "frontend/compile_errors.h"
 #include "frontend/emit_terms.h"
 

@@ -8,7 +8,7 @@
 // instruction, and emit_opnd closes the window.
 //
 // Layout of the code (active_il, later a routine's il_code): 1-based positions,
-// an opcode word followed by its operand words (driver/opcodes.h). The line
+// an opcode word followed by its operand words (driver/tables/opcodes.h). The line
 // table (active_line_map, later line_map) has one entry per global source line
 // from the routine's start_line on: the number of IL words emitted before the
 // line's first statement, LINE_NO_CODE for a line on which no statement began,

@@ -4,8 +4,8 @@
 #include <map>
 #include <set>
 
-#include "driver/opcode_table.h"
-#include "driver/token_texts.h"
+#include "driver/tables/opcode_table.h"
+#include "driver/tables/token_texts.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // A readable listing of IL code and a checker of its layout, for tests. Both walk
-// the code generically through the operand layouts of driver/opcodes.h and read
+// the code generically through the operand layouts of driver/tables/opcodes.h and read
 // the symbol table for names, literal values and the shape of called routines.
 //
 // Listing: one instruction per line, "NAME operand operand ...". Variables,

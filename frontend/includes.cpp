@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "driver/main_file.h"
-#include "driver/startup_sequence.h"
-#include "driver/token_texts.h"
+#include "driver/tables/token_texts.h"
 #include "frontend/compile_errors.h"
 #include "frontend/lookup.h"
 #include "frontend/scanner.h"
@@ -17,6 +15,8 @@
 #include "runtime/platform.h"
 #include "runtime/system_services.h"
 
+std::string main_dir;
+std::string install_dir;
 std::string pending_include;
 symbol_t pending_namespace = 0;
 int include_at_line_end = 0;

@@ -25,6 +25,11 @@
 #include "frontend/symtab.h"
 
 // ---- state ------------------------------------------------------------------------------
+// The places of the search, set by the driver before the parser runs: the main
+// file's directory (its final separator included) and the installation directory
+// (TRVDIR unchanged when it is set, also when empty, else "\TARVONIA").
+extern std::string main_dir;
+extern std::string install_dir;
 extern std::string pending_include;  // name of the last include; the opened path after the search
 extern symbol_t pending_namespace;   // the statement's namespace, 0 for none
 extern int include_at_line_end;      // 1 from IncludeScan until the line ends and the file is entered

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "driver/token_texts.h"
+#include "driver/tables/token_texts.h"
 #include "frontend/compile_errors.h"
 #include "frontend/source_lines.h"
 

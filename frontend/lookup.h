@@ -11,10 +11,10 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/token_texts.h"
+#include "driver/tables/token_texts.h"
 #include "frontend/symtab.h"
 
-// What the scanner hands to the parser: a token kind (driver/token_texts.h) and
+// What the scanner hands to the parser: a token kind (driver/tables/token_texts.h) and
 // the symbol that goes with it, or 0.
 struct token {
     int32_t kind;

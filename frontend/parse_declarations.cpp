@@ -1,7 +1,7 @@
 // Declarations of variables and constants: at file level (with or without
 // `global`) and the private variables at the head of a routine body.
-#include "driver/opcode_table.h"
-#include "driver/token_texts.h"
+#include "driver/tables/opcode_table.h"
+#include "driver/tables/token_texts.h"
 #include "frontend/compile_errors.h"
 #include "frontend/emitter.h"
 #include "frontend/lookup.h"

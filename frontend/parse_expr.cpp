@@ -10,8 +10,8 @@
 // that operand itself, rewriting the SC1 into its *_IF form.
 #include <string>
 
-#include "driver/opcode_table.h"
-#include "driver/token_texts.h"
+#include "driver/tables/opcode_table.h"
+#include "driver/tables/token_texts.h"
 #include "frontend/compile_errors.h"
 #include "frontend/emitter.h"
 #include "frontend/includes.h"

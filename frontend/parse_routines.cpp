@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/opcode_table.h"
-#include "driver/token_texts.h"
+#include "driver/tables/opcode_table.h"
+#include "driver/tables/token_texts.h"
 #include "frontend/compile_errors.h"
 #include "frontend/emitter.h"
 #include "frontend/includes.h"

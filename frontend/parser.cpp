@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "driver/opcode_table.h"
-#include "driver/token_texts.h"
+#include "driver/tables/opcode_table.h"
+#include "driver/tables/token_texts.h"
 #include "frontend/compile_errors.h"
 #include "frontend/emitter.h"
 #include "frontend/scanner.h"

@@ -3,7 +3,7 @@
 #include <array>
 #include <cmath>
 
-#include "driver/keyword_table.h"
+#include "driver/tables/keyword_table.h"
 #include "frontend/compile_errors.h"
 #include "frontend/includes.h"
 #include "frontend/symtab.h"

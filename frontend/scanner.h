@@ -7,7 +7,7 @@
 // a pending include file is entered at the end of the include statement's line.
 //
 // The token record ({kind, symbol}) is declared in frontend/lookup.h and the
-// token kinds in driver/token_texts.h.
+// token kinds in driver/tables/token_texts.h.
 //
 // Every read is bounded by the line: past its final newline next_char gives
 // the newline again, so no scan ever leaves the line it works on.
@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/token_texts.h"
+#include "driver/tables/token_texts.h"
 #include "frontend/lookup.h"
 #include "frontend/source_lines.h"
 

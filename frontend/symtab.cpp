@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "driver/keyword_table.h"
-#include "driver/opcode_table.h"
-#include "driver/token_texts.h"
+#include "driver/tables/keyword_table.h"
+#include "driver/tables/opcode_table.h"
+#include "driver/tables/token_texts.h"
 #include "frontend/compile_errors.h"
 #include "frontend/source_lines.h"
 #include "runtime/sequence_ops.h"

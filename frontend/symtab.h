@@ -21,7 +21,8 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/opcode_table.h"
+#include "driver/tables/opcode_table.h"
+#include "driver/tables/symbol_codes.h"
 #include "runtime/object.h"
 
 using symbol_t = int32_t;
@@ -31,22 +32,11 @@ using symbol_t = int32_t;
 constexpr int32_t STORAGE_VARIABLE = 1;
 constexpr int32_t STORAGE_CONSTANT = 2;  // declared constants, namespace names, literals
 constexpr int32_t STORAGE_TEMP = 3;
-// scope
-constexpr int32_t SCOPE_ROUTINE_LOOP = 2;   // for-loop variable inside a routine
-constexpr int32_t SCOPE_ROUTINE = 3;        // parameter or private variable
-constexpr int32_t SCOPE_TOPLEVEL_LOOP = 4;  // for-loop variable at top level
-constexpr int32_t SCOPE_FILE = 5;           // visible in its own source file only
-constexpr int32_t SCOPE_GLOBAL = 6;         // visible from every file
-constexpr int32_t SCOPE_BUILTIN = 7;        // built-in routine or type, and "_toplevel_"
-constexpr int32_t SCOPE_KEYWORD = 8;
-constexpr int32_t SCOPE_UNDECLARED = 9;     // used but not declared
-constexpr int32_t SCOPE_AMBIGUOUS = 10;     // plain name matching globals of several files
+// scope: driver/tables/symbol_codes.h
 // usage bits
 constexpr int32_t WAS_READ = 1;
 constexpr int32_t WAS_WRITTEN = 2;
-// effect bits of routines: bit (symbol mod 29) per file-level variable assigned, or
-constexpr int32_t EFFECT_OUTSIDE = 0x20000000;  // input, output or another outside effect
-constexpr int32_t EFFECT_UNKNOWN = 0x3FFFFFFF;  // may change any variable
+// effect bits of routines: driver/tables/symbol_codes.h
 
 constexpr int NAME_BUCKET_COUNT = 2003;
 constexpr int LITERAL_PROBE_DEPTH = 20;  // literal_probe_depth

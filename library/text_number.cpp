@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "driver/opcode_table.h"
+#include "driver/tables/opcode_table.h"
 #include "runtime/arithmetic.h"
 #include "runtime/fatal.h"
 

@@ -8,7 +8,7 @@
 
 #include <cmath>
 
-#include "driver/opcode_table.h"
+#include "driver/tables/opcode_table.h"
 #include "runtime/fatal.h"
 
 namespace {

@@ -9,7 +9,7 @@
 // recursive walk would meet first.
 #include <memory>
 
-#include "driver/opcode_table.h"
+#include "driver/tables/opcode_table.h"
 #include "runtime/arithmetic.h"
 #include "runtime/fatal.h"
 #include "runtime/work_buffer.h"

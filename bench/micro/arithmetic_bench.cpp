@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/micro/bench_runtime.h"
-#include "driver/opcode_table.h"
+#include "driver/tables/opcode_table.h"
 #include "runtime/arithmetic.h"
 #include "runtime/object.h"
 

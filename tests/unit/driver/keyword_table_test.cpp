@@ -5,9 +5,9 @@
 #include <set>
 #include <string>
 
-#include "driver/keyword_table.h"
-#include "driver/opcode_table.h"
-#include "driver/token_texts.h"
+#include "driver/tables/keyword_table.h"
+#include "driver/tables/opcode_table.h"
+#include "driver/tables/token_texts.h"
 #include "frontend/symtab.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <set>
 #include <string>
 
-#include "driver/keyword_table.h"
-#include "driver/token_texts.h"
+#include "driver/tables/keyword_table.h"
+#include "driver/tables/token_texts.h"
 #include "frontend/symtab.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // assigns new values to the variables that hold the operands.
 #include <gtest/gtest.h>
 
-#include "runtime/windows/native_call_hook.h"
+#include "executor/native_call_hook.h"
 #include "tests/unit/executor/exec_fixture.h"
 
 namespace {

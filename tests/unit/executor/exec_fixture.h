@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "driver/compiled_routines.h"
-#include "driver/opcode_table.h"
-#include "driver/token_texts.h"
+#include "driver/tables/opcode_table.h"
+#include "driver/tables/token_texts.h"
 #include "executor/dispatch.h"
 #include "executor/state.h"
 #include "frontend/symtab.h"

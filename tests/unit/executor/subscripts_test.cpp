@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/opcodes.h"
+#include "driver/tables/opcodes.h"
 #include "executor/element_path.h"
 #include "executor/handlers.h"
 #include "executor/run_errors.h"

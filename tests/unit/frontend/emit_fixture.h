@@ -30,7 +30,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/opcode_table.h"
+#include "driver/tables/opcode_table.h"
 #include "frontend/emitter.h"
 #include "frontend/il_disasm.h"
 #include "tests/unit/frontend/symtab_fixture.h"

@@ -11,7 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "driver/token_texts.h"
+#include "driver/tables/token_texts.h"
 #include "frontend/compile_errors.h"
 #include "frontend/emitter.h"
 #include "frontend/il_disasm.h"

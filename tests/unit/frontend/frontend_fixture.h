@@ -17,7 +17,7 @@
 
 #include "driver/main_file.h"
 #include "driver/startup_sequence.h"
-#include "driver/token_texts.h"
+#include "driver/tables/token_texts.h"
 #include "frontend/compile_errors.h"
 #include "frontend/emitter.h"
 #include "frontend/il_disasm.h"

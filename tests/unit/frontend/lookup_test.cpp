@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/opcode_table.h"
+#include "driver/tables/opcode_table.h"
 #include "tests/unit/frontend/symtab_fixture.h"
 
 namespace {

@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "driver/main_file.h"
-#include "driver/opcode_table.h"
+#include "driver/tables/opcode_table.h"
 #include "driver/startup_sequence.h"
-#include "driver/token_texts.h"
+#include "driver/tables/token_texts.h"
 #include "frontend/compile_errors.h"
 #include "frontend/emitter.h"
 #include "frontend/il_disasm.h"

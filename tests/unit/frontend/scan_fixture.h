@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <string>
 
-#include "driver/keyword_table.h"
-#include "driver/token_texts.h"
+#include "driver/tables/keyword_table.h"
+#include "driver/tables/token_texts.h"
 #include "frontend/includes.h"
 #include "frontend/scanner.h"
 #include "frontend/source_lines.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/token_texts.h"
+#include "driver/tables/token_texts.h"
 #include "frontend/compile_errors.h"
 #include "frontend/lookup.h"
 #include "frontend/source_lines.h"

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "driver/keyword_table.h"
-#include "driver/opcode_table.h"
+#include "driver/tables/keyword_table.h"
+#include "driver/tables/opcode_table.h"
 #include "tests/unit/frontend/symtab_fixture.h"
 
 namespace {

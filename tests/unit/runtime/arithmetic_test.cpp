@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-#include "driver/opcode_table.h"
+#include "driver/tables/opcode_table.h"
 #include "runtime/allocator.h"
 #include "runtime/arithmetic.h"
 #include "tests/unit/runtime/arith_test_support.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/opcode_table.h"
+#include "driver/tables/opcode_table.h"
 #include "runtime/arithmetic.h"
 #include "runtime/random.h"
 #include "tests/unit/runtime/arith_test_support.h"

@@ -1,4 +1,4 @@
-#include "driver/token_texts.h"
+#include "driver/tables/token_texts.h"
 
 const token_text_row token_texts[TOKEN_TEXT_COUNT] = {
 #define TV_TOKEN_TEXT_ROW(row, kind, text) {kind, text},

@@ -1,4 +1,4 @@
-// The opcode tables, all generated from the one list in driver/opcodes.h:
+// The opcode tables, all generated from the one list in driver/tables/opcodes.h:
 // the Opcode numbers, opcode_names, opcode_result_types, the handler each opcode
 // runs, and the operand layout of every instruction, with a generic walker over
 // IL code that the emitter's tests, the disassembler and the executor share.
@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "driver/opcodes.h"
+#include "driver/tables/opcodes.h"
 
 enum Opcode : int32_t {
 #define TV_OPCODE_ENUM(number, name, result, handler, operands, flow) name = number,
@@ -24,7 +24,7 @@ constexpr int32_t RESULT_SEQUENCE = 3;
 constexpr int32_t RESULT_ATOM = 4;
 constexpr int32_t RESULT_OBJECT = 5;
 
-// Where execution goes on after an instruction (see driver/opcodes.h).
+// Where execution goes on after an instruction (see driver/tables/opcodes.h).
 enum class Flow : uint8_t { NEXT, JUMP, BRANCH, LOOP, CALL, RETURN, STOP, HALT };
 
 // Indexed by opcode, 1..174; entry 0 is unused (no opcode 0).
@@ -33,7 +33,7 @@ extern const int32_t opcode_result_types[OPCODE_COUNT + 1];
 // The opcode whose handler runs this one ("op" + opcode_names[handler]): the
 // opcode itself, or the one it shares a handler with.
 extern const Opcode opcode_handler[OPCODE_COUNT + 1];
-// The operand letters of each opcode (driver/opcodes.h).
+// The operand letters of each opcode (driver/tables/opcodes.h).
 extern const char* const opcode_operands[OPCODE_COUNT + 1];
 extern const Flow opcode_flows[OPCODE_COUNT + 1];
 
@@ -53,7 +53,7 @@ struct proc_shape {
 using proc_shape_fn = proc_shape (*)(int32_t routine);
 
 // One operand word of an instruction, with the letter that says what it is.
-// `role` is one of the letters of driver/opcodes.h, with the variable parts
+// `role` is one of the letters of driver/tables/opcodes.h, with the variable parts
 // spelled out: 'c' for the count of an N list, then 's' for each symbol; for a
 // PROC, 'r', then 's' for each argument, then 't'.
 struct il_operand {

@@ -1,9 +1,9 @@
-#include "driver/keyword_table.h"
+#include "driver/tables/keyword_table.h"
 
-#include "driver/keywords.h"
-#include "driver/opcode_table.h"
-#include "driver/token_texts.h"
-#include "frontend/symtab.h"
+#include "driver/tables/keywords.h"
+#include "driver/tables/opcode_table.h"
+#include "driver/tables/symbol_codes.h"
+#include "driver/tables/token_texts.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// keyword_table: the 95 rows of driver/keywords.h as records. The symbol table
+// keyword_table: the 95 rows of driver/tables/keywords.h as records. The symbol table
 // enters them as symbols 5..99 before the first source line is read; the
 // scanner maps the keyword and built-in source bytes to rows.
 #pragma once

@@ -11,7 +11,7 @@
 // effect_bits: 0 (no outside effect), EFFECT_OUTSIDE or EFFECT_UNKNOWN
 //
 // Source bytes 129..152 stand for rows 1..24 and bytes 171..234 for rows
-// 25..88 (see keyword_byte_row in driver/keyword_table.h); rows 89..95 have none.
+// 25..88 (see keyword_byte_row in driver/tables/keyword_table.h); rows 89..95 have none.
 #pragma once
 
 #define TV_KEYWORD_ROWS(X)                                                \

@@ -1,4 +1,4 @@
-#include "driver/opcode_table.h"
+#include "driver/tables/opcode_table.h"
 
 #include <cstring>
 

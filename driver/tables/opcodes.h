@@ -5,7 +5,7 @@
 // number    the opcode word (1..174); the emitter writes it, the executor dispatches on it
 // name      the opcode's name; its handler is "op" + handler
 // result    what the front end may assume about the value left in the target:
-//           OBJECT, SEQUENCE, INTEGER or ATOM (RESULT_* in driver/opcode_table.h)
+//           OBJECT, SEQUENCE, INTEGER or ATOM (RESULT_* in driver/tables/opcode_table.h)
 // handler   the name whose handler runs the opcode: the opcode's own name, or the
 //           name of the opcode it shares a handler with
 // operands  the words after the opcode word, in order, one letter each:
