@@ -52,6 +52,7 @@ void StartUpContinued() {
     // state starts as its definitions give it; the call-back symbols 1 to 4
     // are made by RunInterpreter, before the symbol table's own start.
     RunInterpreter();
+    StartUpExit();
 }
 
 void RunInterpreter() {

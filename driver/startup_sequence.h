@@ -6,7 +6,9 @@
 
 [[noreturn]] void StartUp(int argc, char** argv);
 [[noreturn]] void StartUpContinued();
-[[noreturn]] void RunInterpreter();
+// Ends the process through Cleanup; StartUpContinued goes on to StartUpExit
+// should it ever come back.
+void RunInterpreter();
 // Reached only if RunInterpreter came back: ends the process with status 0.
 [[noreturn]] void StartUpExit();
 

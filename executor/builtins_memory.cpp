@@ -97,8 +97,7 @@ void peek(unit u) {
     } else {
         const sequence_block* s = as_sequence(a);
         if (s->length != 2) {
-            format_work_buffer("%s: the argument must be an address or {address, count}", address_name(u));
-            fatal_runtime_error(work_buffer);
+            fatal_runtime_errorf("%s: the argument must be an address or {address, count}", address_name(u));
         }
         uintptr_t address = object_to_address(address_name(u), elements(s)[1]);
         uint32_t count = to_c_integer("peek", elements(s)[2]);

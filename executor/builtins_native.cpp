@@ -20,8 +20,7 @@ namespace {
 // number fails the layer's first check.
 object call_without_native_routines(int32_t, object routine_number, object) {
     uint32_t n = to_c_integer("c_proc/c_func", routine_number);
-    format_work_buffer("c_proc/c_func: bad routine number (%d)", static_cast<int32_t>(n));
-    fatal_runtime_error(work_buffer);
+    fatal_runtime_errorf("c_proc/c_func: bad routine number (%d)", static_cast<int32_t>(n));
 }
 
 // Calls routine a with argument list b; the instruction is `length` words.

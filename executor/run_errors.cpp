@@ -418,7 +418,7 @@ void RTFatalType(int32_t position) {
 
 void RTInternal(const char* message) {
     to_screen(std::string("\n") + message + "\n");
-    fatal_runtime_error("divide by 0");
+    fatal_error_relay("divide by 0");
 }
 
 void reset_run_errors() {

@@ -57,8 +57,7 @@ object atom_of(double d) {
 
 double atom_argument(object x, const char* routine) {
     if (is_sequence(x)) {
-        format_work_buffer("%s: an atom was expected, not a sequence", routine);
-        fatal_runtime_error(work_buffer);
+        fatal_runtime_errorf("%s: an atom was expected, not a sequence", routine);
     }
     return atom_value(x);
 }

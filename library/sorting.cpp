@@ -50,8 +50,7 @@ object sortable_copy(object x, const char* routine, sequence_block** block) {
 object call_library_routine(int32_t id, object a, object b, const char* caller) {
     object result;
     if (!call_function_with_two_arguments(id, a, b, &result)) {
-        format_work_buffer("%s: invalid routine id", caller);
-        fatal_runtime_error(work_buffer);
+        fatal_runtime_errorf("%s: invalid routine id", caller);
     }
     return result;
 }

@@ -138,8 +138,7 @@ object trimmed_path(object path) {
 
 bool is_nonzero(object x, const char* what) {
     if (is_sequence(x)) {
-        format_work_buffer("walk_dir: %s must be an atom", what);
-        fatal_runtime_error(work_buffer);
+        fatal_runtime_errorf("walk_dir: %s must be an atom", what);
     }
     return atom_value(x) != 0;
 }

@@ -75,9 +75,8 @@ object open_level(frame_stack& stack, const object* x, const object* y) {
     if (is_sequence(*x) && is_sequence(*y)) {
         int32_t left_length = sequence_length(*x), right_length = sequence_length(*y);
         if (left_length != right_length) {
-            format_work_buffer("sequence lengths are not the same (%ld != %ld)",
+            fatal_runtime_errorf("sequence lengths are not the same (%ld != %ld)",
                                static_cast<long>(left_length), static_cast<long>(right_length));
-            fatal_runtime_error(work_buffer);
         }
         length = left_length;
     } else {

@@ -1,5 +1,6 @@
 #include "runtime/fatal.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -125,6 +126,16 @@ void fatal_out_of_memory() {
     fatal_runtime_error("Your program has run out of memory.\nOne moment please...");
 }
 
+void fatal_runtime_errorf(const char* format, ...) {
+    char message[WORK_BUFFER_SIZE];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(message, sizeof message, format, args);
+    va_end(args);
+    std::memcpy(work_buffer, message, sizeof message);
+    fatal_runtime_error(work_buffer);
+}
+
 void fatal_error_relay(const char* message) { fatal_runtime_error(message); }
 
 void report_math_error(int32_t kind) {
@@ -132,8 +143,7 @@ void report_math_error(int32_t kind) {
                                         "underflow", "loss of significance",
                                         "loss of significance"};
     const char* word = kind >= 1 && kind <= 6 ? KINDS[kind] : KINDS[0];
-    format_work_buffer("math function %s error", word);
-    fatal_runtime_error(work_buffer);
+    fatal_runtime_errorf("math function %s error", word);
 }
 
 void machine_exception_handler(int signal_number) {

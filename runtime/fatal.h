@@ -15,9 +15,14 @@ extern int shutting_down;            // an exit path has begun: call-backs run n
 extern int quiet_exit;               // no pause before exit
 
 [[noreturn]] void fatal_runtime_error(const char* message);
+// fatal_runtime_error of a message formatted into work_buffer; the arguments
+// may themselves lie in work_buffer.
+[[noreturn, gnu::format(printf, 1, 2)]] void fatal_runtime_errorf(const char* format, ...);
 // The one report of exhausted memory: "Your program has run out of memory.\nOne
 // moment please...".
 [[noreturn]] void fatal_out_of_memory();
+// fatal_runtime_error for the executor's internal errors and the machine
+// operation dispatchers.
 [[noreturn]] void fatal_error_relay(const char* message);
 // A math function's error; kind 1 domain, 2 singularity, 3 overflow,
 // 4 underflow, 5 and 6 loss of significance, else internal.

@@ -242,8 +242,7 @@ int32_t validate_file_number(object x) {
     if (is_sequence(x)) fatal_runtime_error("file number must be an atom");
     int32_t n = is_integer(x) ? x : double_to_int32(double_value(x));
     if (n < 0 || n >= FILE_TABLE_SIZE) {
-        format_work_buffer("bad file number (%ld)", static_cast<long>(n));
-        fatal_runtime_error(work_buffer);
+        fatal_runtime_errorf("bad file number (%ld)", static_cast<long>(n));
     }
     return n;
 }
@@ -252,8 +251,7 @@ FILE* stream_for_file(object x, int32_t needed) {
     const file_slot& slot = file_table[validate_file_number(x)];
     if (slot.mode & needed) return slot.stream;
     if (slot.mode != 0) fatal_runtime_error("wrong file mode for attempted operation");
-    format_work_buffer("file number %d is not open", validate_file_number(x));
-    fatal_runtime_error(work_buffer);
+    fatal_runtime_errorf("file number %d is not open", validate_file_number(x));
 }
 
 FILE* stream_for_writing(object x) {

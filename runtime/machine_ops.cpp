@@ -36,8 +36,7 @@ static_assert(rows_in_order(), "machine operation rows must be numbered 0..66 in
 }  // namespace
 
 void reject_machine_op_number(int64_t n) {
-    format_work_buffer("machine_proc/func(%lld,...) not supported", static_cast<long long>(n));
-    fatal_runtime_error(work_buffer);
+    fatal_error_relay(format_work_buffer("machine_proc/func(%lld,...) not supported", static_cast<long long>(n)));
 }
 
 machine_op_form machine_op_form_of(int32_t op) {
@@ -64,17 +63,13 @@ int32_t normalise_machine_op(object number) {
 
 void reject_unsupported(const char* text) {
     std::string operation(text);  // text may itself lie in work_buffer
-    format_work_buffer("%s is not supported in Tarvonia for %s", operation.c_str(), platform_name);
-    fatal_runtime_error(work_buffer);
+    fatal_error_relay(format_work_buffer("%s is not supported in Tarvonia for %s", operation.c_str(), platform_name));
 }
 
 const object* machine_arguments(object argument, int32_t count, const char* operation) {
     if (!is_sequence(argument) || sequence_length(argument) < count) {
-        if (count == 0)
-            format_work_buffer("argument to %s must be a sequence", operation);
-        else
-            format_work_buffer("argument to %s must be a sequence of length %d", operation, count);
-        fatal_runtime_error(work_buffer);
+        if (count == 0) fatal_runtime_errorf("argument to %s must be a sequence", operation);
+        fatal_runtime_errorf("argument to %s must be a sequence of length %d", operation, count);
     }
     return elements(as_sequence(argument));
 }
@@ -128,6 +123,5 @@ object run_shared_machine_op(int32_t op, object x) {
     }
     // A row the table marks SHARED but this switch lacks: a fault of the
     // interpreter, never of the program.
-    format_work_buffer("internal error: machine operation %d has no shared form", op);
-    fatal_runtime_error(work_buffer);
+    fatal_error_relay(format_work_buffer("internal error: machine operation %d has no shared form", op));
 }

@@ -44,8 +44,7 @@ float nearest_single(double d) {
 uintptr_t object_to_address(const char* operation, object x) {
     if (is_integer(x)) return static_cast<uintptr_t>(static_cast<int64_t>(x));
     if (is_double(x)) return static_cast<uintptr_t>(double_to_int64(double_value(x)));
-    format_work_buffer("%s: an integer was expected, not a sequence", operation);
-    fatal_runtime_error(work_buffer);
+    fatal_runtime_errorf("%s: an integer was expected, not a sequence", operation);
 }
 
 object address_to_atom(uintptr_t address) {

@@ -139,6 +139,5 @@ int32_t to_integer(object x) {
 uint32_t to_c_integer(const char* operation, object x) {
     if (is_integer(x)) return static_cast<uint32_t>(x);
     if (is_double(x)) return static_cast<uint32_t>(double_to_int64(double_value(x)));
-    format_work_buffer("%s: an integer was expected, not a sequence", operation);
-    fatal_runtime_error(work_buffer);
+    fatal_runtime_errorf("%s: an integer was expected, not a sequence", operation);
 }

@@ -165,23 +165,16 @@ void concat_objects(object* place, object a, object b) {
     store_counted(place, make_sequence_word(r));
 }
 
-namespace {
-
-// An operand of concat_many is the word itself; of concat_many_by_ref, its address.
-inline object operand_word(object op) { return op; }
-inline object operand_word(object* op) { return *op; }
-
-template <typename Operand>
-object concat_operands(object* place, const Operand* operands, int32_t n) {
+object concat_many(object* place, const object* operands, int32_t n) {
     int64_t total = 0;
     for (int32_t i = 0; i < n; ++i) {
-        object x = operand_word(operands[i]);
+        object x = operands[i];
         total += is_sequence(x) ? sequence_length(x) : 1;
     }
     sequence_block* r = alloc_sequence_of(total);
     object* out = elements(r) + 1;
     for (int32_t i = n - 1; i >= 0; --i) {
-        object x = operand_word(operands[i]);
+        object x = operands[i];
         if (is_sequence(x)) {
             int32_t len = sequence_length(x);
             copy_counted(out, elements(as_sequence(x)) + 1, len);
@@ -194,16 +187,6 @@ object concat_operands(object* place, const Operand* operands, int32_t n) {
     object result = make_sequence_word(r);
     store_counted(place, result);
     return result;
-}
-
-}  // namespace
-
-object concat_many(object* place, const object* operands, int32_t n) {
-    return concat_operands(place, operands, n);
-}
-
-object concat_many_by_ref(object* place, object* const* operands, int32_t n) {
-    return concat_operands(place, operands, n);
 }
 
 object repeat_object(object x, object count) {
@@ -263,9 +246,8 @@ void store_into_slice(object lower, object upper, object value) {
     int64_t hi = slice_index(upper, "slice upper index is not an atom");
     int64_t n = hi - lo + 1;
     if (is_sequence(value) && sequence_length(value) != n) {
-        format_work_buffer("lengths do not match on assignment to slice (%ld != %ld)",
+        fatal_runtime_errorf("lengths do not match on assignment to slice (%ld != %ld)",
                            static_cast<long>(n), static_cast<long>(sequence_length(value)));
-        fatal_runtime_error(work_buffer);
     }
     object* slots = elements(own_sequence(slice_store_place)) + lo;
     if (is_sequence(value)) {

@@ -115,8 +115,6 @@ inline bool concat_in_place(object* place, object a, object b) {
 // place := operands[n-1] & ... & operands[0]: the operands are taken from the
 // array's last entry to its first. Always a new block. Returns the result word.
 object concat_many(object* place, const object* operands, int32_t n);
-// The same through one more indirection.
-object concat_many_by_ref(object* place, object* const* operands, int32_t n);
 
 // repeat(x, count): a new sequence of count copies of x.
 object repeat_object(object x, object count);

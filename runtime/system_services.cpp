@@ -144,8 +144,7 @@ double elapsed_time() {
 void move_cursor(object line, object column) {
     int32_t l = to_integer(line), c = to_integer(column);
     if (l < 1 || l > screen_rows || c < 1 || c > screen_columns) {
-        format_work_buffer("attempt to move cursor off the screen to line %d, column %d", l, c);
-        fatal_runtime_error(work_buffer);
+        fatal_runtime_errorf("attempt to move cursor off the screen to line %d, column %d", l, c);
     }
     set_cursor(l, c);
 }

@@ -55,8 +55,7 @@ object run_windows_machine_op(int32_t op, object x) {
         case MOP_PUT_SCREEN_CHAR: return put_screen_char_win32(x);
         default: break;
     }
-    format_work_buffer("internal error: machine operation %d has no Windows form", op);
-    fatal_runtime_error(work_buffer);
+    fatal_error_relay(format_work_buffer("internal error: machine operation %d has no Windows form", op));
 }
 
 }  // namespace

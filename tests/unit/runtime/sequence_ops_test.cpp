@@ -347,14 +347,10 @@ TEST(ConcatMany, TakesOperandsFromTheLastEntryToTheFirst) {
     EXPECT_EQ(r, place);
     EXPECT_EQ(show(place), "{1,5,2,3.5,3.5}");
     EXPECT_EQ(ref_count_of(d), 4);  // test, y, and twice in the result
-    object* by_ref[] = {&x, &y};
-    object again = 0;
-    concat_many_by_ref(&again, by_ref, 2);
-    EXPECT_EQ(show(again), "{2,3.5,1}");
     object none = 0;
     concat_many(&none, operands, 0);
     EXPECT_EQ(show(none), "{}");
-    drop_five_references(place, again, none, x, y);
+    drop_five_references(place, none, x, y, NIL_WORD);
     EXPECT_EQ(ref_count_of(d), 1);
     drop_reference(d);
 }
