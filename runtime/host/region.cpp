@@ -14,6 +14,7 @@ namespace {
 constexpr uintptr_t REGION_START = 0x10000000;        // 256 MB
 constexpr size_t REGION_MAX_SIZE = 0x60000000;        // up to 1.75 GB
 constexpr size_t REGION_MIN_SIZE = 0x04000000;        // 64 MB
+constexpr size_t SMALL_PAGE_PART = 0x01000000;        // 16 MB at the start
 
 mi_heap_t* value_heap = nullptr;
 uintptr_t region_lo = 0, region_hi = 0;
@@ -26,10 +27,12 @@ bool try_reserve(uintptr_t start, size_t size) {
         munmap(p, size);
         return false;
     }
-    // Large pages where the kernel offers them: a program that builds big
-    // sequences touches fresh memory with every growth, and with small pages
-    // each 4 KB of it costs a page fault. A refusal changes nothing.
-    madvise(p, size, MADV_HUGEPAGE);
+    // Large pages where the kernel offers them, past the first megabytes: a
+    // program that builds big sequences touches fresh memory with every growth,
+    // and with small pages each 4 KB of it costs a page fault; a small program
+    // stays in the first megabytes, where a large page would be zeroed whole
+    // for its first allocation. A refusal changes nothing.
+    madvise(static_cast<char*>(p) + SMALL_PAGE_PART, size - SMALL_PAGE_PART, MADV_HUGEPAGE);
     mi_arena_id_t arena;
     if (!mi_manage_os_memory_ex(p, size, true, false, true, -1, true, &arena)) {
         munmap(p, size);
