@@ -166,6 +166,7 @@ def parse_case(path, root):
     if start is None:
         return case
     current = None  # the Section that "--|" lines go to
+    current_binary = None  # the binary that Section is limited to
     for number, raw in enumerate(lines[start:], start + 1):
         line = raw.rstrip("\r")
         text_line = TEXT_LINE.match(line)
@@ -173,6 +174,8 @@ def parse_case(path, root):
             if current is None:
                 raise CaseError(f"line {number}: '--|' outside a section")
             only, body = text_line.groups()
+            if only and current_binary and only != current_binary:
+                raise CaseError(f"line {number}: a {only} line in a {current_binary} section")
             current.lines.append((only, body[1:] if body.startswith(" ") else body))
             continue
         m = DIRECTIVE.match(line)
@@ -188,6 +191,7 @@ def parse_case(path, root):
             current = None
             continue
         current = None
+        current_binary = binary
         if key in ("stdout", "stderr", "qv.err"):
             section = Section(none=(value == "none"))
             if value not in ("", "none"):
