@@ -35,7 +35,20 @@ end, starting at the first line that begins with "--==":
 kept); "--|" alone is an empty line. A section whose text must not end in a
 newline ends with the line "--== noeol". Omitted stdout and stderr mean empty.
 
-Any directive may be limited to one binary by a suffix: "--== stdout[qv]:",
+What the two binaries share is written once: in stdout, stderr and qv.err texts
+"{ext}" stands for the binary's extension, and a line written "--|[qvw] text" or
+"--|[qv] text" belongs to that binary's text only (e.g. qvw's pause):
+
+    --== stderr:
+    --| x.{ext}:2
+    --| x has not been declared
+    --| x = 1
+    --| ^
+    --|
+    --|[qvw]
+    --|[qvw] Press Enter
+
+Any directive may also be limited to one binary by a suffix: "--== stdout[qv]:",
 "--== status[qvw]: 1", "--== stdin[qvw]: \\n". The limited form wins over the
 plain one for that binary.
 
@@ -68,6 +81,7 @@ from dataclasses import dataclass, field
 
 BINARIES = ("qvw", "qv")
 DIRECTIVE = re.compile(r"^--==\s*([A-Za-z_.]+)(?:\[(qvw|qv)\])?\s*:?\s*(.*)$")
+TEXT_LINE = re.compile(r"^--\|(?:\[(qvw|qv)\])?(.*)$")
 SECTIONS = ("stdout", "stderr", "qv.err", "file")
 
 
@@ -77,14 +91,16 @@ class CaseError(Exception):
 
 @dataclass
 class Section:
-    lines: list = field(default_factory=list)
+    lines: list = field(default_factory=list)   # (binary or None, text)
     noeol: bool = False
     none: bool = False
 
-    def text(self):
+    def text(self, binary):
+        """The section's text for one binary: its plain lines and the lines
+        limited to that binary."""
         if self.none:
             return None
-        body = "".join(line + "\n" for line in self.lines)
+        body = "".join(line + "\n" for only, line in self.lines if only in (None, binary))
         if self.noeol and body.endswith("\n"):
             body = body[:-1]
         return body
@@ -150,13 +166,17 @@ def parse_case(path, root):
     if start is None:
         return case
     current = None  # the Section that "--|" lines go to
+    current_binary = None  # the binary that Section is limited to
     for number, raw in enumerate(lines[start:], start + 1):
         line = raw.rstrip("\r")
-        if line.startswith("--|"):
+        text_line = TEXT_LINE.match(line)
+        if text_line:
             if current is None:
                 raise CaseError(f"line {number}: '--|' outside a section")
-            body = line[3:]
-            current.lines.append(body[1:] if body.startswith(" ") else body)
+            only, body = text_line.groups()
+            if only and current_binary and only != current_binary:
+                raise CaseError(f"line {number}: a {only} line in a {current_binary} section")
+            current.lines.append((only, body[1:] if body.startswith(" ") else body))
             continue
         m = DIRECTIVE.match(line)
         if not m:
@@ -171,6 +191,7 @@ def parse_case(path, root):
             current = None
             continue
         current = None
+        current_binary = binary
         if key in ("stdout", "stderr", "qv.err"):
             section = Section(none=(value == "none"))
             if value not in ("", "none"):
@@ -204,6 +225,14 @@ class Outcome:
 
 def expand(text, directory, case, binary):
     return text.replace("{dir}", directory).replace("{name}", case.name).replace("{ext}", binary)
+
+
+def expected(case, what, binary, default):
+    """The expected stdout, stderr or qv.err text for one binary, None for "none".
+    {ext} stands for the binary's extension; {dir} is left as it is, since the
+    actual output shows the case directory that way."""
+    text = case.get(what, binary, default).text(binary)
+    return None if text is None else text.replace("{ext}", binary)
 
 
 def show(text):
@@ -241,7 +270,7 @@ def run_case(case, binary, exe, timeout, keep):
                 target = os.path.join(directory, expand(rel, directory, case, binary))
                 os.makedirs(os.path.dirname(target), exist_ok=True)
                 with open(target, "wb") as f:
-                    f.write(section.text().encode("latin-1"))
+                    f.write(section.text(binary).encode("latin-1"))
 
         env = {k: v for k, v in os.environ.items() if k not in ("TRVDIR", "TRVINC")}
         for e_binary, name, value in case.env:
@@ -284,11 +313,11 @@ def run_case(case, binary, exe, timeout, keep):
         elif str(status) != expected_status.strip():
             problems.append(f"exit status {status}, expected {expected_status}")
         for what, data in (("stdout", out), ("stderr", err)):
-            section = case.get(what, binary, Section())
-            compare(what, section.text() or "", actual_text(data), problems)
+            compare(what, expected(case, what, binary, Section()) or "", actual_text(data),
+                    problems)
         err_path = os.path.join(directory, "qv.err")
         err_exists = os.path.isfile(err_path)
-        expected_err = case.get("qv.err", binary, Section(none=True)).text()
+        expected_err = expected(case, "qv.err", binary, Section(none=True))
         if expected_err is None:
             if err_exists:
                 with open(err_path, "rb") as f:
