@@ -18,21 +18,67 @@ void* call_back_cells[10];
 
 namespace {
 
+// Blocks and cells the allocator holds from the heap: in use, in a pool or on
+// double_free_list.
+int64_t held_blocks = 0;
+
 constexpr int32_t POOL_SIZES[POOL_COUNT] = {8,   16,  24,  32,  48,  64,  96,
                                             128, 192, 256, 384, 512, 768, 1024};
 
+// The word just before p, which may belong to the block below, poisoned or not.
+__attribute__((no_sanitize_address)) int32_t word_before(const void* p) {
+    return *reinterpret_cast<const int32_t*>(static_cast<const char*>(p) - 4);
+}
+
 // The heap block behind a caller's address: 4 bytes lower when it carries the mark.
 void* heap_block_of(void* p) {
-    if (align_pad == 4) {
-        int32_t* before = reinterpret_cast<int32_t*>(static_cast<char*>(p) - 4);
-        if (*before == MISALIGN_MARK) return before;
-    }
+    if (align_pad == 4 && word_before(p) == MISALIGN_MARK) return static_cast<char*>(p) - 4;
     return p;
+}
+
+// ---- what AddressSanitizer is told (nothing outside the sanitizer build) ----------
+
+// Bytes from the caller's address p to the end of its heap block h.
+size_t room_from(const void* p, void* h) {
+    return host_heap_size(h) - static_cast<size_t>(static_cast<const char*>(p) - static_cast<char*>(h));
+}
+
+// p is handed out for n bytes: those are live, the rest of the heap block is not.
+// A block that holds fewer than n bytes is marked only up to its end, so bytes
+// beyond it keep the state of the block they belong to.
+void mark_block_live(void* p, size_t n) {
+    if constexpr (POOLS_POISONED) {
+        size_t room = room_from(p, heap_block_of(p));
+        size_t live = n < room ? n : room;
+        ASAN_UNPOISON_MEMORY_REGION(p, live);
+        ASAN_POISON_MEMORY_REGION(static_cast<char*>(p) + live, room - live);
+    }
+}
+
+// p joins a pool: only its link word stays addressable.
+void mark_block_cached(void* p, size_t room) {
+    if constexpr (POOLS_POISONED) {
+        size_t link = room < sizeof(void*) ? room : sizeof(void*);
+        ASAN_UNPOISON_MEMORY_REGION(p, link);
+        ASAN_POISON_MEMORY_REGION(static_cast<char*>(p) + link, room - link);
+    }
+}
+
+// The heap block h of size s goes back to the heap, or is about to be resized by
+// it: unpoisoned, as memory the heap holds always is.
+void mark_heap_owned(void* h, size_t s) {
+    if constexpr (POOLS_POISONED) ASAN_UNPOISON_MEMORY_REGION(h, s);
+}
+
+void release_heap_block(void* h) {
+    if constexpr (POOLS_POISONED) mark_heap_owned(h, host_heap_size(h));
+    host_heap_free(h);
+    --held_blocks;
 }
 
 // The pointer stored on a free list is the caller's address; cells and pool
 // blocks go back to the heap through their heap block.
-void give_back(void* p) { host_heap_free(heap_block_of(p)); }
+void give_back(void* p) { release_heap_block(heap_block_of(p)); }
 
 void* heap_request(size_t b) {
     void* h = host_heap_alloc(b);
@@ -66,6 +112,7 @@ void* alloc_block(size_t n) {
         if (void* head = pool.free_head) {
             pool.free_head = *static_cast<void**>(head);
             cached_count -= 2;
+            mark_block_live(head, n);
             return head;
         }
         b = static_cast<size_t>(pool.block_size);
@@ -77,13 +124,18 @@ void* alloc_block(size_t n) {
         if ((a & 7) == 0) {
             // A block right after a word that reads as the mark would be taken for a
             // marked block when freed: leave it allocated and never use it.
-            if (align_pad == 4 && *reinterpret_cast<int32_t*>(a - 4) == MISALIGN_MARK) continue;
+            if (align_pad == 4 && word_before(h) == MISALIGN_MARK) continue;
+            ++held_blocks;
+            mark_block_live(h, n);
             return h;
         }
         if ((a & 7) == 4) {
             if (align_pad == 4) {
                 *static_cast<int32_t*>(h) = MISALIGN_MARK;
-                return static_cast<char*>(h) + 4;
+                void* p = static_cast<char*>(h) + 4;
+                ++held_blocks;
+                mark_block_live(p, n);
+                return p;
             }
             host_heap_free(h);
             align_pad = 4;
@@ -98,15 +150,16 @@ void free_block(void* p) {
     void* h = heap_block_of(p);
     size_t s = host_heap_size(h);
     if (s > 1024 || (give_back_allowed && cache_over_limit())) {
-        host_heap_free(h);
+        release_heap_block(h);
         return;
     }
     int k = pool_index[s / 8];
     if (s < static_cast<size_t>(size_pools[k].block_size)) --k;
     if (k < 0) {  // smaller than the smallest pool: cannot be cached
-        host_heap_free(h);
+        release_heap_block(h);
         return;
     }
+    mark_block_cached(p, s - static_cast<size_t>(static_cast<char*>(p) - static_cast<char*>(h)));
     *static_cast<void**>(p) = size_pools[k].free_head;
     size_pools[k].free_head = p;
     cached_count += 2;
@@ -116,6 +169,9 @@ void* resize_block(void* p, size_t n) {
     void* h = heap_block_of(p);
     size_t s = host_heap_size(h);
     size_t want = n + 8;  // size_t: n near 2^32 cannot wrap
+    // The whole block is the heap's to copy while it resizes; what is live
+    // afterwards is marked on the way out.
+    mark_heap_owned(h, s);
     void* r = nullptr;
     if (on_dos) {
         r = host_heap_expand(h, want);
@@ -125,18 +181,24 @@ void* resize_block(void* p, size_t n) {
         r = host_heap_realloc(h, want);
         if (r && r != h) {
             uintptr_t moved = reinterpret_cast<uintptr_t>(r);
-            if ((moved & 7) == (reinterpret_cast<uintptr_t>(h) & 7))
-                return static_cast<char*>(p) + (moved - reinterpret_cast<uintptr_t>(h));
+            if ((moved & 7) == (reinterpret_cast<uintptr_t>(h) & 7)) {
+                void* q = static_cast<char*>(p) + (moved - reinterpret_cast<uintptr_t>(h));
+                mark_block_live(q, want);
+                return q;
+            }
             // Another alignment: copy out of the moved block, never the released one.
             size_t keep = host_heap_size(r) - (static_cast<char*>(p) - static_cast<char*>(h));
             void* fresh = alloc_block(want);
             std::memcpy(fresh, static_cast<char*>(r) + (static_cast<char*>(p) - static_cast<char*>(h)),
                         keep < want ? keep : want);
-            host_heap_free(r);
+            release_heap_block(r);
             return fresh;
         }
     }
-    if (r == h) return p;
+    if (r == h) {
+        mark_block_live(p, want);
+        return p;
+    }
     size_t have = s - static_cast<size_t>(static_cast<char*>(p) - static_cast<char*>(h));
     void* fresh = alloc_block(want);
     std::memcpy(fresh, p, have < want ? have : want);
@@ -178,7 +240,19 @@ void dispose_double_cell(void* cell) {
         give_back(cell);
         return;
     }
-    *static_cast<void**>(cell) = double_free_list;
-    double_free_list = cell;
-    ++cached_count;
+    push_double_cell(cell);
+}
+
+void poison_cached_cell(void* cell) {
+    mark_block_cached(cell, room_from(cell, heap_block_of(cell)));
+}
+
+void unpoison_popped_cell(void* cell) { mark_block_live(cell, double_cell_size()); }
+
+int64_t live_block_count() {
+    int64_t cached = 0;
+    for (void* c = double_free_list; c; c = *static_cast<void**>(c)) ++cached;
+    for (const size_pool& pool : size_pools)
+        for (void* b = pool.free_head; b; b = *static_cast<void**>(b)) ++cached;
+    return held_blocks - cached;
 }

@@ -1,10 +1,25 @@
 // Pooled allocator: a cache of freed blocks in 14 size pools in front of the
 // value-region heap, 8-byte alignment for every block, recycled double cells, and
 // one fatal report when the heap is exhausted.
+//
+// In the sanitizer build the pools tell AddressSanitizer which bytes of the
+// value region are live, since the heap under them is not instrumented: a block
+// in use is live up to the size it was asked for, and the rest of its heap block
+// is poisoned; a block waiting in a pool or a cell on double_free_list is
+// poisoned except for its link word. Memory the heap holds is left unpoisoned,
+// the way the heap found it. In other builds the marking compiles to nothing.
 #pragma once
+
+#include <sanitizer/asan_interface.h>
 
 #include <cstddef>
 #include <cstdint>
+
+#if __has_feature(address_sanitizer) || defined(__SANITIZE_ADDRESS__)
+constexpr bool POOLS_POISONED = true;
+#else
+constexpr bool POOLS_POISONED = false;
+#endif
 
 constexpr int POOL_COUNT = 14;
 constexpr int32_t MISALIGN_MARK = -13;
@@ -37,9 +52,28 @@ size_t double_cell_size();
 
 inline bool cache_over_limit() { return static_cast<uint32_t>(cached_count) > CACHE_LIMIT; }
 
+// Blocks and double cells handed out and not yet freed: every block the
+// allocator holds from the heap, less those waiting in the pools and on
+// double_free_list. Counted on the heap calls only and worked out when asked,
+// so the pool and cell paths do no extra work.
+int64_t live_block_count();
+
+// Sanitizer build: a cell on double_free_list is poisoned past its link word;
+// a cell taken off it is live again for double_cell_size() bytes.
+void poison_cached_cell(void* cell);
+void unpoison_popped_cell(void* cell);
+
 // Dead double cells: pushed on double_free_list, or given back to the heap when
 // the cache is over its limit and giving back is allowed.
 void dispose_double_cell(void* cell);
+
+// The push of a dead cell on double_free_list, inline for release_dead.
+inline void push_double_cell(void* cell) {
+    *static_cast<void**>(cell) = double_free_list;
+    double_free_list = cell;
+    ++cached_count;
+    if constexpr (POOLS_POISONED) poison_cached_cell(cell);
+}
 
 // box_double's fast path pops a recycled cell inline.
 inline void* pop_double_cell() {
@@ -47,6 +81,7 @@ inline void* pop_double_cell() {
     if (c) {
         double_free_list = *static_cast<void**>(c);
         --cached_count;
+        if constexpr (POOLS_POISONED) unpoison_popped_cell(c);
     }
     return c;
 }

@@ -89,10 +89,7 @@ void free_flat_object(object x);  // count just reached 0, holds no counted elem
 // limit, when release_object hands it back to the heap.
 inline void release_dead(object x) {
     if (is_double(x) && !(give_back_allowed && cache_over_limit())) {
-        void* cell = as_double(x);
-        *static_cast<void**>(cell) = double_free_list;
-        double_free_list = cell;
-        ++cached_count;
+        push_double_cell(as_double(x));
         return;
     }
     release_object(x);

@@ -149,6 +149,7 @@ TEST_F(ArithTest, OneOperandAndTheDivisionsByTwo) {
 
 TEST_F(ArithTest, SequencesGoElementByElementThroughTheTable) {
     object s12 = make_sequence({1, 2}), s21 = make_sequence({2, 1});
+    ref_count_of(s12) += 4;  // each of the five literals made of s12 below takes over one count
     EXPECT_TRUE(same_value(binary(LESS, s12, s21), make_sequence({1, 0})));
     EXPECT_TRUE(same_value(binary(PLUS, s12, 1), make_sequence({2, 3})));
     EXPECT_TRUE(same_value(binary(MULTIPLY, make_sequence({1, make_sequence({2, 3})}), 2),
@@ -263,6 +264,7 @@ TEST_F(ArithTest, TypeTestsGiveOneOrZero) {
         {make_sequence({}), 0, 0, 1},
     };
     for (const type_case& c : cases) {
+        if (is_counted(c.value)) ref_count_of(c.value) += 3;  // one count for each of the four literals
         EXPECT_INTEGER(unary(IS_AN_INTEGER, c.value), c.integer);
         EXPECT_INTEGER(unary(IS_AN_ATOM, c.value), c.atom);
         EXPECT_INTEGER(unary(IS_A_SEQUENCE, c.value), c.sequence);
