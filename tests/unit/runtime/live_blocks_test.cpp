@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "driver/opcode_table.h"
+#include "driver/tables/opcode_table.h"
 #include "runtime/allocator.h"
 #include "runtime/arithmetic.h"
 #include "runtime/object.h"
