@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "frontend/compile_errors.h"
+#include "frontend/compiler_state.h"
 #include "frontend/source_lines.h"
 #include "runtime/files.h"
 #include "runtime/host/paths.h"

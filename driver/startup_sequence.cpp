@@ -62,18 +62,18 @@ void RunInterpreter() {
     std::string trvdir, home;
     bool trvdir_set = environment_text("TRVDIR", trvdir);
     bool home_set = on_unix && environment_text("HOME", home);
-    install_dir = installation_directory(trvdir_set ? trvdir.c_str() : nullptr,
+    compiler.includes.install_dir = installation_directory(trvdir_set ? trvdir.c_str() : nullptr,
                                          home_set ? home.c_str() : nullptr);
 
-    compile_error_file_name = "qv.err";
+    compiler.errors.compile_error_file_name = "qv.err";
 
-    source_handle = OpenMainFile();
-    if (source_handle == -1) {
+    compiler.source.source_handle = OpenMainFile();
+    if (compiler.source.source_handle == -1) {
         screen_output(2, "Can't open " + source_file_name(1) + "\n");
         if (on_windows || on_unix) pause_for_enter();
         Cleanup(1);
     }
-    main_dir = DirectoryOf(source_file_name(1));
+    compiler.includes.main_dir = DirectoryOf(source_file_name(1));
 
     if (symbol_table.size() == 0) {
         // Symbols 1 to 4 belong to the call-back machinery: three temporaries

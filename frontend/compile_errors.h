@@ -11,16 +11,12 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 // printf-style formatting into a new string (no length limit).
 [[gnu::format(printf, 1, 2)]] std::string format_message(const char* format, ...);
 
-extern int with_warning;                        // the warning option (on by default)
-extern std::vector<std::string> pending_warnings;  // each "Warning: %s\n", first-issued order
-extern int32_t compile_error_count;
-extern std::string compile_error_file_name;     // "qv.err", in the current directory
-extern int32_t compile_error_handle;            // file number of the open error file
+// The warnings kept, the error count and the error file are the `errors` part
+// of frontend/compiler_state.h.
 
 // Writes text by its length to a file number through the run-time's output
 // (2 = standard error, which shows on the screen).
@@ -50,6 +46,3 @@ void EchoSourceLine(int32_t file_no);
 // The pause before an exit: "\nPress Enter\n" on standard error, then one
 // character read from file 0 the way getc(0) reads it.
 void pause_for_enter();
-
-// Back to the start values (no warnings, no errors, warning option on): for tests.
-void reset_compile_diagnostics();

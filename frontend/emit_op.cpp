@@ -79,13 +79,18 @@ constexpr std::array<Group, OPCODE_COUNT + 1> make_group_table() {
 }
 constexpr std::array<Group, OPCODE_COUNT + 1> opcode_groups = make_group_table();
 
-inline int32_t word_at(int32_t position) { return active_il[static_cast<size_t>(position) - 1]; }
+inline int32_t word_at(int32_t position) {
+    return compiler.emitter.active_il[static_cast<size_t>(position) - 1];
+}
 
 // Drops the last word of active_il (a result temporary taken over or tested).
-inline void drop_last_word() { active_il.pop_back(); }
+inline void drop_last_word() { compiler.emitter.active_il.pop_back(); }
 
 // The instruction just emitted ends with s as its result word.
-inline bool last_word_is(symbol_t s) { return !active_il.empty() && active_il.back() == s; }
+inline bool last_word_is(symbol_t s) {
+    const std::vector<int32_t>& code = compiler.emitter.active_il;
+    return !code.empty() && code.back() == s;
+}
 
 // The top N operands, in the order the parser pushed them.
 template <size_t N>
@@ -105,11 +110,11 @@ void emit_group(int32_t op, Group group) {
     switch (group) {
         case Group::opcode_only:
             emit_opword(op);
-            result_in_temp = 0;
+            compiler.emitter.result_in_temp = 0;
             break;
         case Group::result_only: {
             emit_opword(op);
-            result_in_temp = 1;
+            compiler.emitter.result_in_temp = 1;
             symbol_t t = NewTempSym();
             if (opcode_result_types[op] == RESULT_INTEGER) TempMarkInteger(t);
             Push(t);
@@ -119,7 +124,7 @@ void emit_group(int32_t op, Group group) {
         case Group::one_operand:
             emit_opword(op);
             emit_addr(Pop());
-            result_in_temp = 0;
+            compiler.emitter.result_in_temp = 0;
             break;
         case Group::unary:
             finish_unary(op, false);
@@ -130,7 +135,7 @@ void emit_group(int32_t op, Group group) {
         case Group::two_operands: {
             auto [a, b] = pop_operands<2>();
             write_instruction(op, {a, b});
-            result_in_temp = 0;
+            compiler.emitter.result_in_temp = 0;
             break;
         }
         case Group::binary:
@@ -142,13 +147,13 @@ void emit_group(int32_t op, Group group) {
         case Group::three_operands: {
             auto [a, b, c] = pop_operands<3>();
             write_instruction(op, {a, b, c});
-            result_in_temp = 0;
+            compiler.emitter.result_in_temp = 0;
             break;
         }
         case Group::none:
             break;
     }
-    last_opcode = op;
+    compiler.emitter.last_opcode = op;
 }
 
 // Pushes a new result temporary as the instruction's last word.
@@ -172,18 +177,18 @@ symbol_t copy_to_temp(symbol_t s) {
     return t;
 }
 
-// ---- 1: ASSIGN ----------------------------------------------------------------------------
+// ---- assignment ----------------------------------------------------------------------------
 
 void emit_assignment() {
     symbol_t src = Pop();
     symbol_t target = Pop();
-    if (result_in_temp == 1 && last_word_is(src)) {
+    if (compiler.emitter.result_in_temp == 1 && last_word_is(src)) {
         // The previous instruction stores straight into the target.
         drop_last_word();
-        int32_t recorded = last_opcode;
+        int32_t recorded = compiler.emitter.last_opcode;
         if (IsKnownInteger(target)) {
             int32_t L = code_length();
-            switch (last_opcode) {
+            switch (compiler.emitter.last_opcode) {
                 case RHS_SUBS:
                     backpatch(L - 2, RHS_SUBS_I);
                     recorded = RHS_SUBS_I;
@@ -195,7 +200,7 @@ void emit_assignment() {
                 case PLUS:
                 case MINUS:
                     if (IsKnownInteger(word_at(L - 1)) && IsKnownInteger(word_at(L))) {
-                        recorded = last_opcode == PLUS ? PLUS_I : MINUS_I;
+                        recorded = compiler.emitter.last_opcode == PLUS ? PLUS_I : MINUS_I;
                         backpatch(L - 2, recorded);
                     }
                     break;
@@ -205,7 +210,7 @@ void emit_assignment() {
             }
         }
         emit_addr(target);
-        last_opcode = recorded;
+        compiler.emitter.last_opcode = recorded;
     } else {
         bool both_integer = IsKnownInteger(src) && IsKnownInteger(target);
         if (is_constant(src) && is_constant(target)) {
@@ -216,12 +221,12 @@ void emit_assignment() {
         }
         int32_t op = both_integer ? ASSIGN_I : ASSIGN;
         write_assign(src, target, op);
-        last_opcode = op;
+        compiler.emitter.last_opcode = op;
     }
-    result_in_temp = 0;
+    compiler.emitter.result_in_temp = 0;
 }
 
-// ---- 2: RHS_SUBS -----------------------------------------------------------------------------
+// ---- subscripts ----------------------------------------------------------------------------
 
 void emit_subscript() {
     auto [s, i] = pop_operands<2>();
@@ -229,77 +234,81 @@ void emit_subscript() {
     bool sequence = surely_sequence(s) || (e.storage == STORAGE_CONSTANT && is_sequence(e.start_value));
     int32_t op = sequence ? RHS_SUBS : RHS_SUBS_CHECK;
     write_instruction(op, {s, i});
-    result_in_temp = 1;
-    dollar_stack.push_back(emit_result_temp());
-    last_opcode = op;
+    compiler.emitter.result_in_temp = 1;
+    compiler.emitter.dollar_stack.push_back(emit_result_temp());
+    compiler.emitter.last_opcode = op;
 }
 
-// ---- 3: PROC -------------------------------------------------------------------------------
+}  // namespace
 
-void emit_call() {
-    symbol_t r = op_arg1;
+// ---- calls of the program's routines -------------------------------------------------------
+
+void emit_call(symbol_t r) {
+    std::vector<symbol_t>& stack = compiler.emitter.operand_stack;
     const symtab_entry& routine = entry_of(r);
     size_t n = static_cast<size_t>(routine.arg_count);
-    if (operand_stack.size() < n) InternalErr("operand stack is empty");
-    size_t base = operand_stack.size() - n;
-    result_in_temp = 0;
-    if (r == current_routine) {
+    if (stack.size() < n) InternalErr("operand stack is empty");
+    size_t base = stack.size() - n;
+    compiler.emitter.result_in_temp = 0;
+    if (r == compiler.symbols.current_routine) {
         // The call stores the arguments into this routine's own parameters one
         // by one, so an argument that is one of them (or may be, counted by its
         // place on the whole stack) is read from a copy made before the call.
-        for (size_t k = base; k < operand_stack.size(); ++k) {
-            symbol_t s = operand_stack[k];
+        for (size_t k = base; k < stack.size(); ++k) {
+            symbol_t s = stack[k];
             const symtab_entry& a = entry_of(s);
             int32_t position = static_cast<int32_t>(k + 1);
             if (a.storage != STORAGE_TEMP && a.scope == SCOPE_ROUTINE && a.private_index < position)
-                operand_stack[k] = copy_to_temp(s);
+                stack[k] = copy_to_temp(s);
         }
     }
     emit_opword(PROC);
     emit_addr(r);
-    for (size_t k = base; k < operand_stack.size(); ++k) {
-        emit_addr(operand_stack[k]);
-        TempFree(operand_stack[k]);
+    for (size_t k = base; k < stack.size(); ++k) {
+        emit_addr(stack[k]);
+        TempFree(stack[k]);
     }
-    operand_stack.resize(base);
+    stack.resize(base);
     if (routine.token_kind != TK_PROC_NAME) {
-        result_in_temp = 1;
+        compiler.emitter.result_in_temp = 1;
         emit_result_temp();
     }
-    last_opcode = PROC;
+    compiler.emitter.last_opcode = PROC;
 }
 
-// ---- 5: IF, WHILE ---------------------------------------------------------------------------
+namespace {
+
+// ---- the tests of if and while -------------------------------------------------------------
 
 void emit_test(int32_t op) {
     symbol_t c = Pop();
-    result_in_temp = 0;
-    if (last_opcode >= LESS && last_opcode <= NOT && last_word_is(c)) {
+    compiler.emitter.result_in_temp = 0;
+    if (compiler.emitter.last_opcode >= LESS && compiler.emitter.last_opcode <= NOT && last_word_is(c)) {
         // The comparison itself becomes the test.
         drop_last_word();
         int32_t L = code_length();
-        if (last_opcode == NOT) {
+        if (compiler.emitter.last_opcode == NOT) {
             backpatch(L - 1, NOT_IFW);
-            last_opcode = NOT_IFW;
+            compiler.emitter.last_opcode = NOT_IFW;
         } else {
             bool integers = IsKnownInteger(word_at(L - 1)) && IsKnownInteger(word_at(L));
-            int32_t fused = last_opcode + (integers ? LESS_IFW_I - LESS : LESS_IFW - LESS);
+            int32_t fused = compiler.emitter.last_opcode + (integers ? LESS_IFW_I - LESS : LESS_IFW - LESS);
             backpatch(L - 2, fused);
-            last_opcode = fused;
+            compiler.emitter.last_opcode = fused;
         }
         return;
     }
     if (op == WHILE && integer_valued_constant(c) && integer_value_of(entry_of(c).start_value) != 0) {
-        while_test_omitted = 1;
-        last_opcode = op;
+        compiler.emitter.while_test_omitted = 1;
+        compiler.emitter.last_opcode = op;
         return;
     }
     emit_opword(op);
     emit_addr(c);
-    last_opcode = op;
+    compiler.emitter.last_opcode = op;
 }
 
-// ---- 6: INTEGER_CHECK, SEQUENCE_CHECK, ATOM_CHECK ---------------------------------------------
+// ---- checks against the built-in types -----------------------------------------------------
 
 // Whether the value the instruction just emitted (ending at L) stored, after an
 // assignment took it over as one of the integer forms, is surely an integer in
@@ -346,8 +355,8 @@ int32_t checked_result_type(int32_t op) {
 }
 
 bool check_cannot_fail(int32_t check) {
-    if (last_opcode == -1) return false;
-    if (last_opcode == ASSIGN && code_length() >= 3) {
+    if (compiler.emitter.last_opcode == -1) return false;
+    if (compiler.emitter.last_opcode == ASSIGN && code_length() >= 3) {
         symbol_t s = word_at(code_length() - 1);  // the assignment's source
         const symtab_entry& e = entry_of(s);
         bool known = constant_value_known(s);
@@ -361,7 +370,7 @@ bool check_cannot_fail(int32_t check) {
                 return IsKnownInteger(s) != 0;
         }
     }
-    int32_t type = checked_result_type(last_opcode);
+    int32_t type = checked_result_type(compiler.emitter.last_opcode);
     switch (check) {
         case INTEGER_CHECK:
             return type == RESULT_INTEGER;
@@ -372,21 +381,23 @@ bool check_cannot_fail(int32_t check) {
     }
 }
 
-void emit_type_check(int32_t check) {
-    result_in_temp = 0;
-    if (!check_cannot_fail(check)) write_instruction(check, {op_arg1});
-    last_opcode = check;
+}  // namespace
+
+void emit_check(int32_t check, symbol_t variable) {
+    compiler.emitter.result_in_temp = 0;
+    if (!check_cannot_fail(check)) write_instruction(check, {variable});
+    compiler.emitter.last_opcode = check;
 }
 
-// ---- 7: RIGHT_BRACE_N ---------------------------------------------------------------------
+// ---- brace lists ---------------------------------------------------------------------------
 
-void emit_brace_list() {
-    int32_t n = op_arg1;
-    if (n < 0 || operand_stack.size() < static_cast<size_t>(n)) InternalErr("operand stack is empty");
+void emit_brace_list(int32_t n) {
+    if (n < 0 || compiler.emitter.operand_stack.size() < static_cast<size_t>(n))
+        InternalErr("operand stack is empty");
     std::vector<symbol_t> popped;
     popped.reserve(static_cast<size_t>(n));
     for (int32_t k = 0; k < n; ++k) popped.push_back(Pop());
-    last_opcode = RIGHT_BRACE_N;
+    compiler.emitter.last_opcode = RIGHT_BRACE_N;
     if (auto values = constant_string(popped)) {
         sequence_block* s = alloc_sequence(n);
         for (int32_t k = 0; k < n; ++k) {
@@ -395,7 +406,7 @@ void emit_brace_list() {
             elements(s)[k + 1] = v;
         }
         Push(NewStringSym(make_sequence_word(s)));
-        result_in_temp = 0;
+        compiler.emitter.result_in_temp = 0;
         return;
     }
     if (n == 2) {
@@ -405,56 +416,58 @@ void emit_brace_list() {
         emit_count(n);
     }
     for (symbol_t e : popped) emit_addr(e);  // last element first
-    result_in_temp = 1;
+    compiler.emitter.result_in_temp = 1;
     emit_result_temp();
 }
 
-// ---- 8: ASSIGN_SUBS, ASSIGN_SUBS2, PASSIGN_SUBS ------------------------------------------
+namespace {
+
+// ---- element stores ------------------------------------------------------------------------
 
 void emit_element_store(int32_t request) {
     auto [s, i, v] = pop_operands<3>();
     int32_t op = request;
     int32_t recorded = request;
     if (request == ASSIGN_SUBS) {
-        if (last_opcode != LHS_SUBS && !surely_sequence(s)) op = ASSIGN_SUBS_CHECK;
+        if (compiler.emitter.last_opcode != LHS_SUBS && !surely_sequence(s)) op = ASSIGN_SUBS_CHECK;
         if (op != ASSIGN_SUBS_CHECK && IsKnownInteger(v)) op = ASSIGN_SUBS_I;
         recorded = op;
     } else if (request == ASSIGN_SUBS2) {
         op = ASSIGN_SUBS;
     }
     write_instruction(op, {s, i, v});
-    result_in_temp = 0;
-    last_opcode = recorded;
+    compiler.emitter.result_in_temp = 0;
+    compiler.emitter.last_opcode = recorded;
 }
 
-// ---- 9: LHS_SUBS, LHS_SUBS1, LHS_SUBS1_COPY ----------------------------------------------
+// ---- the levels of a multi-subscript target ------------------------------------------------
 
 void emit_target_level(int32_t op) {
     auto [s, i] = pop_operands<2>();
     write_instruction(op, {s, i});
     if (op == LHS_SUBS) {
         TempHold(s);  // the previous level's path stays in use
-        emit_addr(element_copy_temp);
-        Push(element_copy_temp);
+        emit_addr(compiler.emitter.element_copy_temp);
+        Push(compiler.emitter.element_copy_temp);
         emit_addr(0);
     } else {
-        element_copy_temp = NewTempSym();
-        emit_addr(element_copy_temp);
-        Push(element_copy_temp);
-        element_target_temp = NewTempSym();
-        emit_addr(element_target_temp);
+        compiler.emitter.element_copy_temp = NewTempSym();
+        emit_addr(compiler.emitter.element_copy_temp);
+        Push(compiler.emitter.element_copy_temp);
+        compiler.emitter.element_target_temp = NewTempSym();
+        emit_addr(compiler.emitter.element_target_temp);
     }
-    dollar_stack.push_back(element_copy_temp);
-    result_in_temp = 0;
-    last_opcode = op;
+    compiler.emitter.dollar_stack.push_back(compiler.emitter.element_copy_temp);
+    compiler.emitter.result_in_temp = 0;
+    compiler.emitter.last_opcode = op;
 }
 
-// ---- 10: UMINUS ----------------------------------------------------------------------------
+// ---- negation ------------------------------------------------------------------------------
 
 void emit_negation() {
     symbol_t a = Pop();
     const symtab_entry& e = entry_of(a);
-    last_opcode = UMINUS;
+    compiler.emitter.last_opcode = UMINUS;
     if (integer_valued_constant(a)) {
         int32_t v = integer_value_of(e.start_value);
         Push(v == MIN_INTEGER_WORD ? NewDoubleSym(-static_cast<double>(v)) : NewIntSym(-v));
@@ -468,27 +481,27 @@ void emit_negation() {
     finish_unary(UMINUS, false);
 }
 
-// ---- 11: ROUTINE_ID, VARIABLE_ID -------------------------------------------------------------
+// ---- routine and variable ids --------------------------------------------------------------
 
 void emit_name_lookup(int32_t op) {
     symbol_t a = Pop();
     emit_opword(op);
-    emit_addr(current_routine);
-    emit_count(symbol_table.size());  // the symbols that exist at the call
+    emit_addr(compiler.symbols.current_routine);
+    emit_count(compiler.symbols.symbol_table.size());  // the symbols that exist at the call
     emit_addr(a);
-    emit_addr(active_file);
-    result_in_temp = 1;
+    emit_addr(compiler.source.active_file);
+    compiler.emitter.result_in_temp = 1;
     TempMarkInteger(emit_result_temp());
-    last_opcode = op;
+    compiler.emitter.last_opcode = op;
 }
 
-// ---- 12, 18, 19: short-circuit conditions ---------------------------------------------------
+// ---- short-circuit conditions --------------------------------------------------------------
 
 void emit_sc1(int32_t op) {
     write_instruction(op, {Pop()});
     emit_result_temp();
-    result_in_temp = 0;
-    last_opcode = op;
+    compiler.emitter.result_in_temp = 0;
+    compiler.emitter.last_opcode = op;
 }
 
 void emit_sc2_null() {
@@ -496,8 +509,8 @@ void emit_sc2_null() {
     TempHold(x);
     Pop();  // the SC1 temporary
     Push(x);
-    result_in_temp = 0;
-    last_opcode = SC2_NULL;
+    compiler.emitter.result_in_temp = 0;
+    compiler.emitter.last_opcode = SC2_NULL;
 }
 
 void emit_sc2(int32_t op) {
@@ -507,31 +520,31 @@ void emit_sc2(int32_t op) {
     write_instruction(op, {x, y});
     TempMarkInteger(y);
     Push(y);
-    result_in_temp = 0;
-    last_opcode = op;
+    compiler.emitter.result_in_temp = 0;
+    compiler.emitter.last_opcode = op;
 }
 
-// ---- 13 - 17: arithmetic with the constants 1 and 2 ------------------------------------------
+// ---- arithmetic with the constants 1 and 2 -------------------------------------------------
 
 // op x 0 t, the instructions with one operand and a filler word.
 void emit_with_filler(int32_t op, symbol_t x) {
     write_instruction(op, {x, 0});
     finish_result(op, x, 0, false);
-    last_opcode = op;
+    compiler.emitter.last_opcode = op;
 }
 
 // op x x t: x + x for x * 2, x * x for power(x, 2).
 void emit_doubled(int32_t op, symbol_t x) {
     write_instruction(op, {x, x});
     finish_result(op, x, x, false);
-    last_opcode = op;
+    compiler.emitter.last_opcode = op;
 }
 
 void emit_binary_plain(int32_t op, symbol_t a, symbol_t b) {
     Push(a);
     Push(b);
     finish_binary(op, false);
-    last_opcode = op;
+    compiler.emitter.last_opcode = op;
 }
 
 void emit_plus() {
@@ -564,21 +577,22 @@ void emit_divide() {
 
 void emit_floor() {
     int32_t L = code_length();
-    if ((last_opcode == DIVIDE || last_opcode == DIV2) && last_word_is(TopOperand())) {
+    const int32_t last = compiler.emitter.last_opcode;
+    if ((last == DIVIDE || last == DIV2) && last_word_is(TopOperand())) {
         // The division's result temporary becomes floor's result.
-        result_in_temp = 1;
-        if (last_opcode == DIVIDE) {
+        compiler.emitter.result_in_temp = 1;
+        if (last == DIVIDE) {
             backpatch(L - 3, FLOOR_DIV);
-            last_opcode = FLOOR_DIV;
+            compiler.emitter.last_opcode = FLOOR_DIV;
         } else {
             backpatch(L - 3, FLOOR_DIV2);
-            last_opcode = FLOOR_DIV2;
+            compiler.emitter.last_opcode = FLOOR_DIV2;
             if (IsKnownInteger(word_at(L - 2))) TempMarkInteger(TopOperand());
         }
         return;
     }
     finish_unary(FLOOR, true);
-    last_opcode = FLOOR;
+    compiler.emitter.last_opcode = FLOOR;
 }
 
 void emit_power() {
@@ -589,28 +603,34 @@ void emit_power() {
         emit_binary_plain(POWER, a, b);
 }
 
-// ---- 20, 21: slices and concatenation chains ----------------------------------------------------
+// ---- slices --------------------------------------------------------------------------------
 
 void emit_slice() {
     auto [s, lo, hi] = pop_operands<3>();
     write_instruction(RHS_SLICE, {s, lo, hi});
-    result_in_temp = 1;
+    compiler.emitter.result_in_temp = 1;
     emit_result_temp();
-    last_opcode = RHS_SLICE;
+    compiler.emitter.last_opcode = RHS_SLICE;
 }
 
-void emit_concat_chain() {
-    int32_t n = op_arg1;
-    if (n < 0 || operand_stack.size() < static_cast<size_t>(n)) InternalErr("operand stack is empty");
+}  // namespace
+
+// ---- concatenation chains -----------------------------------------------------------------
+
+void emit_concat_chain(int32_t n) {
+    if (n < 0 || compiler.emitter.operand_stack.size() < static_cast<size_t>(n))
+        InternalErr("operand stack is empty");
     emit_opword(CONCAT_N);
     emit_count(n);
     for (int32_t k = 0; k < n; ++k) emit_addr(Pop());  // last operand first
-    result_in_temp = 1;
+    compiler.emitter.result_in_temp = 1;
     emit_result_temp();
-    last_opcode = CONCAT_N;
+    compiler.emitter.last_opcode = CONCAT_N;
 }
 
-// ---- 22, 23: for loops ----------------------------------------------------------------------
+namespace {
+
+// ---- for loops -----------------------------------------------------------------------------
 
 // A limit or increment held in a variable that the body could assign is read
 // from a copy, so the loop runs to the value the for statement saw.
@@ -621,7 +641,9 @@ symbol_t loop_bound(symbol_t s) {
     return s;
 }
 
-void emit_for() {
+}  // namespace
+
+void emit_for(symbol_t loop_var) {
     symbol_t inc = Pop();
     TempHold(inc);
     bool inc_integer = IsKnownInteger(inc);
@@ -633,24 +655,26 @@ void emit_for() {
     symbol_t init = Pop();
     int32_t op = FOR;
     if (IsKnownInteger(init) && inc_integer && lim_integer) {
-        entry_of(op_arg1).declared_type = integer_type_sym;
+        entry_of(loop_var).declared_type = compiler.symbols.integer_type_sym;
         op = FOR_I;
     }
-    write_instruction(op, {inc, lim, init, current_routine});
+    write_instruction(op, {inc, lim, init, compiler.symbols.current_routine});
     Push(lim);  // both stay until the loop's end instruction
     Push(inc);
-    result_in_temp = 0;
-    last_opcode = op;
+    compiler.emitter.result_in_temp = 0;
+    compiler.emitter.last_opcode = op;
 }
 
-void emit_end_for(int32_t op) {
+void emit_end_for(int32_t op, symbol_t loop_var, int32_t loop_top) {
     auto [lim, inc] = pop_operands<2>();
-    write_instruction(op, {op_arg2, lim, op_arg1, inc});
-    result_in_temp = 0;
-    last_opcode = op;
+    write_instruction(op, {loop_top, lim, loop_var, inc});
+    compiler.emitter.result_in_temp = 0;
+    compiler.emitter.last_opcode = op;
 }
 
-// ---- 24 - 26: element and slice assignments ----------------------------------------------------
+namespace {
+
+// ---- slice stores, and the fetches of operator assignments ---------------------------------
 
 // s[i] op= v: fetch the element into t; the operation combines t and v next.
 void emit_fetch_element(int32_t op) {
@@ -663,15 +687,15 @@ void emit_fetch_element(int32_t op) {
     Push(i);
     Push(t);
     Push(v);
-    result_in_temp = 0;
-    last_opcode = op;
+    compiler.emitter.result_in_temp = 0;
+    compiler.emitter.last_opcode = op;
 }
 
 void emit_slice_store(int32_t op) {
     auto [s, lo, hi, v] = pop_operands<4>();
     write_instruction(op, {s, lo, hi, v});
-    result_in_temp = 0;
-    last_opcode = op;
+    compiler.emitter.result_in_temp = 0;
+    compiler.emitter.last_opcode = op;
 }
 
 void emit_fetch_slice(int32_t op) {
@@ -685,75 +709,88 @@ void emit_fetch_slice(int32_t op) {
     Push(hi);
     Push(t);
     Push(v);
-    result_in_temp = 0;
-    last_opcode = op;
+    compiler.emitter.result_in_temp = 0;
+    compiler.emitter.last_opcode = op;
 }
 
-// ---- 27 - 33: calls by id, returns, type checks, '$', platform, trace, variables ------------
+// ---- calls by routine id -------------------------------------------------------------------
 
 void emit_call_by_id(int32_t op) {
     auto [a, b] = pop_operands<2>();
     write_instruction(op, {a, b});
-    result_in_temp = 0;
+    compiler.emitter.result_in_temp = 0;
     if (op == CALL_FUNC) {
-        result_in_temp = 1;
+        compiler.emitter.result_in_temp = 1;
         emit_result_temp();
     }
-    last_opcode = op;
+    compiler.emitter.last_opcode = op;
 }
+
+// ---- returns -------------------------------------------------------------------------------
 
 void emit_return(int32_t op) {
     emit_opword(op);
-    if (op != RETURNT) emit_addr(current_routine);
+    if (op != RETURNT) emit_addr(compiler.symbols.current_routine);
     if (op == RETURNF) emit_addr(Pop());
-    result_in_temp = 0;
-    last_opcode = op;
+    compiler.emitter.result_in_temp = 0;
+    compiler.emitter.last_opcode = op;
 }
+
+// ---- checks against user types -------------------------------------------------------------
 
 void emit_type_routine_check() {
     emit_opword(TYPE_CHECK);
     Pop();  // the result of the type routine's call just before
-    result_in_temp = 0;
-    last_opcode = TYPE_CHECK;
+    compiler.emitter.result_in_temp = 0;
+    compiler.emitter.last_opcode = TYPE_CHECK;
 }
 
+// ---- '$', the length of the sequence being subscripted -------------------------------------
+
 void emit_dollar() {
-    if (dollar_stack.empty()) InternalErr("'$' with no sequence being subscripted");
-    int32_t op = in_target_subscripts == 1 && dollar_stack.size() == 1 ? PLENGTH : LENGTH;
+    if (compiler.emitter.dollar_stack.empty()) InternalErr("'$' with no sequence being subscripted");
+    const bool in_target = compiler.emitter.in_target_subscripts == 1;
+    int32_t op = in_target && compiler.emitter.dollar_stack.size() == 1 ? PLENGTH : LENGTH;
     emit_opword(op);
-    emit_addr(dollar_stack.back());
+    emit_addr(compiler.emitter.dollar_stack.back());
     TempMarkInteger(emit_result_temp());
-    result_in_temp = 0;
-    last_opcode = DOLLAR_REQUEST;
+    compiler.emitter.result_in_temp = 0;
+    compiler.emitter.last_opcode = DOLLAR_REQUEST;
 }
+
+// ---- platform() ----------------------------------------------------------------------------
 
 void emit_platform() {
     int32_t p = on_unix ? 3 : on_dos ? 1 : 2;
     Push(NewIntSym(p));
-    result_in_temp = 0;
-    last_opcode = PLATFORM;
+    compiler.emitter.result_in_temp = 0;
+    compiler.emitter.last_opcode = PLATFORM;
 }
+
+// ---- profile() and trace() -----------------------------------------------------------------
 
 void emit_profile_or_trace(int32_t op) {
     symbol_t a = Pop();
-    if (op == PROFILE || with_trace) write_instruction(op, {a});
-    result_in_temp = 0;
-    last_opcode = op;
+    if (op == PROFILE || compiler.options.with_trace) write_instruction(op, {a});
+    compiler.emitter.result_in_temp = 0;
+    compiler.emitter.last_opcode = op;
 }
+
+// ---- variables by id, and version() --------------------------------------------------------
 
 void emit_variable_access(int32_t op) {
     if (op == SET_VAR) {
         auto [a, b] = pop_operands<2>();
         write_instruction(op, {a, b});
-        result_in_temp = 0;
+        compiler.emitter.result_in_temp = 0;
     } else {
         symbol_t a = op == GET_VAR ? Pop() : 0;
         emit_opword(op);
         if (op == GET_VAR) emit_addr(a);
-        result_in_temp = 1;
+        compiler.emitter.result_in_temp = 1;
         emit_result_temp();
     }
-    last_opcode = op;
+    compiler.emitter.last_opcode = op;
 }
 
 }  // namespace
@@ -762,13 +799,8 @@ void emit_op(int32_t request) {
     switch (request) {
         case ASSIGN: return emit_assignment();
         case RHS_SUBS: return emit_subscript();
-        case PROC: return emit_call();
         case IF:
         case WHILE: return emit_test(request);
-        case INTEGER_CHECK:
-        case SEQUENCE_CHECK:
-        case ATOM_CHECK: return emit_type_check(request);
-        case RIGHT_BRACE_N: return emit_brace_list();
         case ASSIGN_SUBS:
         case ASSIGN_SUBS2:
         case PASSIGN_SUBS: return emit_element_store(request);
@@ -789,10 +821,6 @@ void emit_op(int32_t request) {
         case SC2_AND:
         case SC2_OR: return emit_sc2(request);
         case RHS_SLICE: return emit_slice();
-        case CONCAT_N: return emit_concat_chain();
-        case FOR: return emit_for();
-        case ENDFOR_GENERAL:
-        case ENDFOR_INT_UP1: return emit_end_for(request);
         case ASSIGN_OP_SUBS:
         case PASSIGN_OP_SUBS: return emit_fetch_element(request);
         case ASSIGN_SLICE:
@@ -832,6 +860,6 @@ void emit_assign_op(int32_t kind) {
 
 void emit_copy(symbol_t source, symbol_t target) {
     write_assign(source, target);
-    result_in_temp = 0;
-    last_opcode = ASSIGN;
+    compiler.emitter.result_in_temp = 0;
+    compiler.emitter.last_opcode = ASSIGN;
 }

@@ -10,22 +10,6 @@
 #include "frontend/compile_errors.h"
 #include "frontend/emit_terms.h"
 
-std::vector<symbol_t> operand_stack;
-std::vector<int32_t> active_il;
-std::vector<int32_t> active_line_map;
-int32_t last_opcode = -1;
-int32_t result_in_temp = 0;
-
-symbol_t op_arg1 = 0;
-int32_t op_arg2 = 0;
-int32_t in_target_subscripts = 0;
-
-std::vector<symbol_t> dollar_stack;
-symbol_t element_copy_temp = 0;
-symbol_t element_target_temp = 0;
-int32_t while_test_omitted = 0;
-int32_t last_line_started = -1;
-
 // ---- terms of the rules -----------------------------------------------------------------
 
 bool whole_in_integer_range(double d) {
@@ -73,27 +57,31 @@ static bool declared_as(symbol_t s, symbol_t type) {
     return parameter != 0 && entry_of(parameter).declared_type == type;
 }
 
-bool surely_sequence(symbol_t s) { return declared_as(s, sequence_type_sym); }
+bool surely_sequence(symbol_t s) { return declared_as(s, compiler.symbols.sequence_type_sym); }
 
 // ---- operand stack -------------------------------------------------------------------------
 
-void InitEmit() { operand_stack.clear(); }
+void InitEmit() { compiler.emitter.operand_stack.clear(); }
 
-void Push(symbol_t s) { operand_stack.push_back(s); }
+void Push(symbol_t s) { compiler.emitter.operand_stack.push_back(s); }
 
-symbol_t TopOperand() { return operand_stack.empty() ? 0 : operand_stack.back(); }
+symbol_t TopOperand() {
+    const std::vector<symbol_t>& stack = compiler.emitter.operand_stack;
+    return stack.empty() ? 0 : stack.back();
+}
 
 symbol_t Pop() {
-    if (operand_stack.empty()) InternalErr("operand stack is empty");
-    symbol_t s = operand_stack.back();
-    operand_stack.pop_back();
+    std::vector<symbol_t>& stack = compiler.emitter.operand_stack;
+    if (stack.empty()) InternalErr("operand stack is empty");
+    symbol_t s = stack.back();
+    stack.pop_back();
     TempFree(s);
     return s;
 }
 
 // The temporary a word names, or nullptr (another symbol, or 0 for none).
 static symtab_entry* temporary(symbol_t s) {
-    if (!symbol_table.is_symbol(s)) return nullptr;
+    if (!compiler.symbols.symbol_table.is_symbol(s)) return nullptr;
     symtab_entry& e = entry_of(s);
     return e.storage == STORAGE_TEMP ? &e : nullptr;
 }
@@ -111,11 +99,11 @@ void TempMarkInteger(symbol_t s) {
 }
 
 int32_t IsKnownInteger(symbol_t s) {
-    if (!symbol_table.is_symbol(s)) return 0;
+    if (!compiler.symbols.symbol_table.is_symbol(s)) return 0;
     const symtab_entry& e = entry_of(s);
     switch (e.storage) {
         case STORAGE_VARIABLE:
-            return declared_as(s, integer_type_sym) ? 1 : 0;
+            return declared_as(s, compiler.symbols.integer_type_sym) ? 1 : 0;
         case STORAGE_CONSTANT:
             // A constant whose value is not known yet holds UNASSIGNED, a double
             // far outside the integer range.
@@ -131,17 +119,17 @@ int32_t IsKnownInteger(symbol_t s) {
 
 void emit_opnd(symbol_t s) {
     Push(s);
-    last_opcode = -1;
+    compiler.emitter.last_opcode = -1;
 }
 
-void emit_opword(int32_t op) { active_il.push_back(op); }
-void emit_addr(int32_t word) { active_il.push_back(word); }
-void emit_count(int32_t count) { active_il.push_back(count); }
+void emit_opword(int32_t op) { compiler.emitter.active_il.push_back(op); }
+void emit_addr(int32_t word) { compiler.emitter.active_il.push_back(word); }
+void emit_count(int32_t count) { compiler.emitter.active_il.push_back(count); }
 
 void backpatch(int32_t position, int32_t word) {
     if (position < 1 || position > code_length())
         InternalErr(format_message("backpatch outside the code: %d", position));
-    active_il[static_cast<size_t>(position) - 1] = word;
+    compiler.emitter.active_il[static_cast<size_t>(position) - 1] = word;
 }
 
 // ---- finishing ordinary instructions -------------------------------------------------------
@@ -150,7 +138,7 @@ void finish_unary(int32_t op, bool int_flag) {
     emit_opword(op);
     symbol_t x = Pop();
     emit_addr(x);
-    result_in_temp = 1;
+    compiler.emitter.result_in_temp = 1;
     symbol_t t = NewTempSym();
     if (opcode_result_types[op] == RESULT_INTEGER || (int_flag && IsKnownInteger(x)))
         TempMarkInteger(t);
@@ -159,7 +147,7 @@ void finish_unary(int32_t op, bool int_flag) {
 }
 
 void finish_result(int32_t op, symbol_t a, symbol_t b, bool int_flag) {
-    result_in_temp = 1;
+    compiler.emitter.result_in_temp = 1;
     symbol_t t = NewTempSym();
     if (opcode_result_types[op] == RESULT_INTEGER ||
         (int_flag && IsKnownInteger(a) && IsKnownInteger(b)))
@@ -196,22 +184,4 @@ std::optional<std::vector<object>> constant_string(const std::vector<symbol_t>& 
 std::string LexName(int32_t kind) {
     const char* text = find_token_text(kind);
     return text ? text : "this ...";
-}
-
-// ---- reset ---------------------------------------------------------------------------------
-
-void ResetEmitter() {
-    operand_stack.clear();
-    active_il.clear();
-    active_line_map.clear();
-    last_opcode = -1;
-    result_in_temp = 0;
-    op_arg1 = 0;
-    op_arg2 = 0;
-    in_target_subscripts = 0;
-    dollar_stack.clear();
-    element_copy_temp = 0;
-    element_target_temp = 0;
-    while_test_omitted = 0;
-    last_line_started = -1;
 }

@@ -1,11 +1,13 @@
 // The IL emitter. The parser pushes operand symbols on operand_stack and asks
-// for operations with emit_op; the emitter chooses the instruction actually
-// written (integer forms, fused compare-and-branch tests, PLUS1, DIV2,
-// FLOOR_DIV, folded constants), appends its words to the code being built for
-// current_routine, and pushes the result symbol back. A few peephole rules
-// rewrite the instruction just emitted (an assignment takes over the previous
-// instruction's result temporary); they never look further back than that
-// instruction, and emit_opnd closes the window.
+// for operations with emit_op (or, for an instruction that also needs a word
+// the parser knows, with that instruction's own emit call); the emitter
+// chooses the instruction actually written (integer forms, fused
+// compare-and-branch tests, PLUS1, DIV2, FLOOR_DIV, folded constants), appends
+// its words to the code being built for current_routine, and pushes the result
+// symbol back. A few peephole rules rewrite the instruction just emitted (an
+// assignment takes over the previous instruction's result temporary); they
+// never look further back than that instruction, and emit_opnd closes the
+// window.
 //
 // Layout of the code (active_il, later a routine's il_code): 1-based positions,
 // an opcode word followed by its operand words (driver/tables/opcodes.h). The line
@@ -24,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/compiler_state.h"
 #include "frontend/symtab.h"
 
 // ---- line table codes -------------------------------------------------------------
@@ -33,38 +36,9 @@ constexpr int32_t LINE_MAP_END = -2;
 // emit_op's request for '$' (the length of the sequence being subscripted).
 constexpr int32_t DOLLAR_REQUEST = -22;
 
-// ---- emitter state --------------------------------------------------------------------
-// Symbols pushed and not yet consumed, the top at the back.
-extern std::vector<symbol_t> operand_stack;
-// The IL being built for current_routine (element 0 is position 1). The
-// parser stores it into the routine's il_code when the body ends. (Called
-// active_il here: the executor's name for the code being run is active_code.)
-extern std::vector<int32_t> active_il;
-// The line table being built for current_routine.
-extern std::vector<int32_t> active_line_map;
-// The opcode the last emit_op request recorded, or -1 (after emit_opnd and
-// after a code switch): the peephole window.
-extern int32_t last_opcode;
-// 1 when the last instruction ends with a fresh result temporary as the last
-// word of active_il, which a following ASSIGN may replace by its target.
-extern int32_t result_in_temp;
-
-// Inputs set by the parser before some requests.
-extern symbol_t op_arg1;  // PROC: routine; RIGHT_BRACE_N, CONCAT_N: count;
-                          // *_CHECK: the variable; FOR, ENDFOR_*: the loop variable
-extern int32_t op_arg2;   // ENDFOR_GENERAL, ENDFOR_INT_UP1: position of the loop top
-extern int32_t in_target_subscripts;  // 1 inside the 2nd and later subscripts of a target
-
-// The sequences being subscripted; '$' is the length of the last one.
-// emit_op appends to it; the expression and assignment parsers pop it.
-extern std::vector<symbol_t> dollar_stack;
-extern symbol_t element_copy_temp;    // the element path temporary of a multi-subscript target
-extern symbol_t element_target_temp;  // the copy temporary of a multi-subscript target
-// Set when emit_op(WHILE) dropped the test of a non-zero constant condition;
-// the while statement reads and clears it.
-extern int32_t while_test_omitted;
-// The global line last given to StartSourceLine, -1 at start.
-extern int32_t last_line_started;
+// The emitter's state (operand_stack, active_il, active_line_map, the peephole
+// window last_opcode and result_in_temp, dollar_stack, ...) is the `emitter`
+// part of frontend/compiler_state.h.
 
 // ---- operand stack and temporaries ---------------------------------------------------
 void InitEmit();                 // operand_stack := empty
@@ -86,7 +60,7 @@ void emit_opword(int32_t op);    // one opcode word
 void emit_addr(int32_t word);    // one operand word: symbol, jump position, line or 0
 void emit_count(int32_t count);  // one count word
 void backpatch(int32_t position, int32_t word);  // active_il[position] := word (1-based)
-inline int32_t code_length() { return static_cast<int32_t>(active_il.size()); }
+inline int32_t code_length() { return static_cast<int32_t>(compiler.emitter.active_il.size()); }
 
 // Finish ordinary instructions with a new result temporary (pushed).
 // int_flag: the result is integer when its operands are known integers.
@@ -103,10 +77,31 @@ std::optional<std::vector<object>> constant_string(const std::vector<symbol_t>& 
 std::string LexName(int32_t kind);
 
 // ---- instruction selection -------------------------------------------------------------
-// The one door for operations: pops the request's operands, appends its words,
-// pushes its result, sets result_in_temp and last_opcode. An opcode that no
-// rule takes ends the run with InternalErr("unknown opcode: %d").
+// The door for operations whose operands are all on operand_stack: pops the
+// request's operands, appends its words, pushes its result, sets
+// result_in_temp and last_opcode. A request that no rule takes (among them the
+// instructions with their own call below) ends the run with
+// InternalErr("unknown opcode: %d").
 void emit_op(int32_t request);
+
+// The instructions that also need a word the parser knows, each with the
+// bookkeeping of emit_op.
+// PROC: a call of one of the program's routines, its arguments on the stack.
+void emit_call(symbol_t routine);
+// RIGHT_BRACE_N: a brace list of `count` elements (a list of integer-valued
+// constants becomes a literal).
+void emit_brace_list(int32_t count);
+// CONCAT_N: a chain of `count` concatenated operands.
+void emit_concat_chain(int32_t count);
+// INTEGER_CHECK, SEQUENCE_CHECK or ATOM_CHECK of a variable; left out when the
+// instruction just emitted proves it.
+void emit_check(int32_t check, symbol_t variable);
+// FOR (or FOR_I) of a loop whose initial value, limit and increment are on the
+// stack; the loop variable is declared integer when all three are known integers.
+void emit_for(symbol_t loop_var);
+// ENDFOR_GENERAL or ENDFOR_INT_UP1: the end of a for loop, which jumps back to
+// loop_top (the position of the body's first word).
+void emit_end_for(int32_t op, symbol_t loop_var, int32_t loop_top);
 
 // emit_op of the operation of an assignment operator token (+=, -=, *=, /=, &=);
 // any other kind does nothing.
@@ -122,6 +117,3 @@ void emit_copy(symbol_t source, symbol_t target);
 // active_line_map (once per line and code), and STARTLINE <line> when flag is
 // 1 and the trace or profile option is on.
 void StartSourceLine(int32_t flag);
-
-// Every emitter variable back to its start value: for tests and a fresh compile.
-void ResetEmitter();

@@ -10,8 +10,9 @@
 namespace {
 
 proc_shape shape_from_symbol_table(int32_t routine) {
-    if (!symbol_table.is_symbol(routine) || !symbol_table[routine].is_routine()) return {-1, false};
-    const symtab_entry& r = symbol_table[routine];
+    if (!compiler.symbols.symbol_table.is_symbol(routine) || !entry_of(routine).is_routine())
+        return {-1, false};
+    const symtab_entry& r = entry_of(routine);
     return {r.arg_count, r.token_kind != TK_PROC_NAME};
 }
 
@@ -136,11 +137,11 @@ private:
             out += std::to_string(o.word);
             return;
         }
-        if (!symbol_table.is_symbol(o.word)) {
+        if (!compiler.symbols.symbol_table.is_symbol(o.word)) {
             out += "?" + std::to_string(o.word);
             return;
         }
-        const symtab_entry& e = symbol_table[o.word];
+        const symtab_entry& e = entry_of(o.word);
         if (e.has_name()) {
             out += e.name;
         } else if (e.storage == STORAGE_CONSTANT) {
@@ -160,7 +161,7 @@ private:
 
 std::string disassemble_il(const std::vector<int32_t>& code) { return Lister(code).run(); }
 
-std::string disassemble_routine(symbol_t routine) { return disassemble_il(symbol_table[routine].il_code); }
+std::string disassemble_routine(symbol_t routine) { return disassemble_il(entry_of(routine).il_code); }
 
 std::vector<std::string> check_il(const std::vector<int32_t>& code) {
     std::vector<std::string> faults;
@@ -178,9 +179,10 @@ std::vector<std::string> check_il(const std::vector<int32_t>& code) {
                                  ", which is not an opcode word");
             } else if (o.role == '0' && o.word != 0) {
                 faults.push_back(where + "filler word is " + std::to_string(o.word) + ", not 0");
-            } else if ((is_symbol_role(o.role) || o.role == 'r') && !symbol_table.is_symbol(o.word)) {
+            } else if ((is_symbol_role(o.role) || o.role == 'r') &&
+                       !compiler.symbols.symbol_table.is_symbol(o.word)) {
                 faults.push_back(where + std::to_string(o.word) + " is not a symbol");
-            } else if (o.role == 'r' && !symbol_table[o.word].is_routine()) {
+            } else if (o.role == 'r' && !entry_of(o.word).is_routine()) {
                 faults.push_back(where + std::to_string(o.word) + " is not a routine");
             }
         });

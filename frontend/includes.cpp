@@ -15,14 +15,6 @@
 #include "runtime/platform.h"
 #include "runtime/system_services.h"
 
-std::string main_dir;
-std::string install_dir;
-std::string pending_include;
-symbol_t pending_namespace = 0;
-int include_at_line_end = 0;
-int with_type_check = 1;
-std::vector<include_frame> include_frames;
-
 namespace {
 
 // The longest name the run-time's open takes; a longer candidate is a place
@@ -45,28 +37,30 @@ int32_t open_for_reading(const std::string& path) {
 }
 
 std::vector<int32_t>& visible_list(int32_t file) {
-    if (visible_files.size() <= static_cast<size_t>(file)) visible_files.resize(static_cast<size_t>(file) + 1);
-    return visible_files[static_cast<size_t>(file)];
+    std::vector<std::vector<int32_t>>& lists = compiler.lookup.visible_files;
+    if (lists.size() <= static_cast<size_t>(file)) lists.resize(static_cast<size_t>(file) + 1);
+    return lists[static_cast<size_t>(file)];
 }
 
 // `to` now sees `file` and everything `file` sees. The lists are only asked
 // about membership, so each number is kept once: repeated includes add nothing.
 void add_visible(int32_t to, int32_t file) {
     visible_list(std::max(to, file));  // both lists exist before references are taken
-    auto add = [to](int32_t f) {
-        std::vector<int32_t>& list = visible_files[static_cast<size_t>(to)];
+    std::vector<std::vector<int32_t>>& lists = compiler.lookup.visible_files;
+    auto add = [&lists, to](int32_t f) {
+        std::vector<int32_t>& list = lists[static_cast<size_t>(to)];
         if (std::find(list.begin(), list.end(), f) == list.end()) list.push_back(f);
     };
     add(file);
-    for (size_t k = 0; k < visible_files[static_cast<size_t>(file)].size(); ++k)
-        add(visible_files[static_cast<size_t>(file)][k]);
+    for (size_t k = 0; k < lists[static_cast<size_t>(file)].size(); ++k)
+        add(lists[static_cast<size_t>(file)][k]);
 }
 
 // The main directory as the failure message shows it: without its final
 // separator character, "." when there is none at all.
 std::string shown_main_dir() {
-    if (main_dir.empty()) return ".";
-    std::string shown = main_dir;
+    std::string shown = compiler.includes.main_dir;
+    if (shown.empty()) return ".";
     if (is_separator_char(shown.back())) shown.pop_back();
     return shown;
 }
@@ -90,27 +84,28 @@ void IncludeScan() {
         step_back();
     }
     if (name.empty()) CompileErr("file name is missing");
-    pending_include = std::move(name);
+    compiler.includes.pending_include = std::move(name);
 
-    pending_namespace = 0;
+    compiler.includes.pending_namespace = 0;
     c = next_non_blank();
     if (c == 'a') {
         if (next_char() != 's' || !is_blank(next_char())) CompileErr("improper syntax for include-as");
         c = next_non_blank();
         if (char_kind(static_cast<unsigned char>(c)) != CC_LETTER) CompileErr("missing namespace qualifier");
-        int32_t start = line_pos - 1;
+        const source_state& source = compiler.source;
+        int32_t start = source.line_pos - 1;
         while (name_char(static_cast<unsigned char>(next_char()))) {
         }
         step_back();
-        std::string_view word =
-            std::string_view(line_text).substr(static_cast<size_t>(start - 1), static_cast<size_t>(line_pos - start));
+        std::string_view word = std::string_view(source.line_text).substr(
+            static_cast<size_t>(start - 1), static_cast<size_t>(source.line_pos - start));
         token t = keyfind(word, -1);
         if (!is_declarable_name(t.kind)) CompileErr("a new namespace identifier is expected here");
-        pending_namespace = DeclareNamespace(t.sym);
+        compiler.includes.pending_namespace = DeclareNamespace(t.sym);
     } else {
         step_back();  // anything else is for the scanner
     }
-    include_at_line_end = 1;
+    compiler.includes.include_at_line_end = 1;
 }
 
 symbol_t DeclareNamespace(symbol_t s) {
@@ -136,27 +131,30 @@ bool equal_ins(std::string_view a, std::string_view b) {
 }
 
 void IncludeEnter() {
-    include_at_line_end = 0;
-    const std::string base = name_ext(pending_include);
-    for (size_t i = source_file_names.size(); i >= 1; --i) {
-        if (!equal_ins(name_ext(source_file_names[i - 1]), base)) continue;
+    include_state& includes = compiler.includes;
+    source_state& source = compiler.source;
+    includes.include_at_line_end = 0;
+    const std::string base = name_ext(includes.pending_include);
+    for (size_t i = source.source_file_names.size(); i >= 1; --i) {
+        if (!equal_ins(name_ext(source.source_file_names[i - 1]), base)) continue;
         // Read already (or the main file): only the includer's view changes.
         const auto file = static_cast<int32_t>(i);
-        if (pending_namespace != 0) set_start_value(pending_namespace, file);
-        add_visible(active_file, file);
+        if (includes.pending_namespace != 0) set_start_value(includes.pending_namespace, file);
+        add_visible(source.active_file, file);
         return;
     }
 
-    int32_t handle = find_include_file();
-    include_frames.push_back({active_file, line_in_file, source_handle, file_base_entry, with_warning,
-                              with_trace, with_type_check, with_profile_time, with_profile});
-    file_base_entry = newest_entry;
-    source_handle = handle;
-    source_file_names.push_back(pending_include);
-    active_file = static_cast<int32_t>(source_file_names.size());
-    visible_list(active_file).clear();
-    if (pending_namespace != 0) set_start_value(pending_namespace, active_file);
-    line_in_file = 0;
+    const opened_include opened = find_include_file(includes.pending_include);
+    includes.pending_include = opened.path;
+    includes.include_frames.push_back({source.active_file, source.line_in_file, source.source_handle,
+                                       compiler.symbols.file_base_entry, compiler.options});
+    compiler.symbols.file_base_entry = compiler.symbols.newest_entry;
+    source.source_handle = opened.file_no;
+    source.source_file_names.push_back(opened.path);
+    source.active_file = static_cast<int32_t>(source.source_file_names.size());
+    visible_list(source.active_file).clear();
+    if (includes.pending_namespace != 0) set_start_value(includes.pending_namespace, source.active_file);
+    source.line_in_file = 0;
     // The options stay as they are: the included file starts with the includer's.
 }
 
@@ -174,32 +172,30 @@ std::vector<std::string> include_path_directories(std::string_view value) {
     return directories;
 }
 
-int32_t find_include_file() {
-    const std::string name = pending_include;
+opened_include find_include_file(const std::string& name) {
     bool absolute = is_separator_char(name[0]) || name.find(':') != std::string::npos;
     if (absolute) {
         int32_t fn = open_for_reading(name);
         if (fn == -1) CompileErr(format_message("can't open %s", name.c_str()));
-        return fn;
+        return {fn, name};
     }
 
-    auto found = [](const std::string& path, int32_t& fn) {
-        fn = open_for_reading(path);
-        if (fn == -1) return false;
-        pending_include = path;
-        return true;
+    opened_include opened;
+    auto found = [&opened](const std::string& path) {
+        opened = {open_for_reading(path), path};
+        return opened.file_no != -1;
     };
-    int32_t fn;
-    if (found(main_dir + name, fn)) return fn;
+    if (found(compiler.includes.main_dir + name)) return opened;
 
     std::string trvinc;
     bool trvinc_set = environment_text("TRVINC", trvinc);
     if (trvinc_set)
         for (const std::string& dir : include_path_directories(trvinc))
-            if (found(dir + dir_separator + name, fn)) return fn;
+            if (found(dir + dir_separator + name)) return opened;
 
     const std::string separator(1, dir_separator);
-    if (found(install_dir + separator + "include" + separator + name, fn)) return fn;
+    const std::string& install_dir = compiler.includes.install_dir;
+    if (found(install_dir + separator + "include" + separator + name)) return opened;
 
     const std::string shown = shown_main_dir();
     if (trvinc_set)
@@ -210,29 +206,19 @@ int32_t find_include_file() {
 }
 
 int32_t IncludePop() {
+    source_state& source = compiler.source;
+    std::vector<include_frame>& frames = compiler.includes.include_frames;
     HideLocals();
-    if (source_handle >= 0) close_file(source_handle);
-    if (include_frames.empty()) return 0;  // the main file ended
+    if (source.source_handle >= 0) close_file(source.source_handle);
+    if (frames.empty()) return 0;  // the main file ended
 
-    const include_frame f = include_frames.back();
-    include_frames.pop_back();
-    add_visible(f.file_no, active_file);
-    active_file = f.file_no;
-    line_in_file = f.line_in_file;
-    source_handle = f.source_handle;
-    file_base_entry = f.file_base_entry;
-    with_warning = f.with_warning;
-    with_trace = f.with_trace;
-    with_type_check = f.with_type_check;
-    with_profile_time = f.with_profile_time;
-    with_profile = f.with_profile;
+    const include_frame f = frames.back();
+    frames.pop_back();
+    add_visible(f.file_no, source.active_file);
+    source.active_file = f.file_no;
+    source.line_in_file = f.line_in_file;
+    source.source_handle = f.source_handle;
+    compiler.symbols.file_base_entry = f.file_base_entry;
+    compiler.options = f.options;  // the includer's options, as a whole
     return 1;
-}
-
-void ResetIncludes() {
-    include_frames.clear();
-    pending_include.clear();
-    pending_namespace = 0;
-    include_at_line_end = 0;
-    with_type_check = 1;
 }

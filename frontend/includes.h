@@ -22,35 +22,13 @@
 #include <string_view>
 #include <vector>
 
+#include "frontend/compiler_state.h"
 #include "frontend/symtab.h"
 
-// ---- state ------------------------------------------------------------------------------
-// The places of the search, set by the driver before the parser runs: the main
-// file's directory (its final separator included) and the installation directory
-// (TRVDIR unchanged when it is set, also when empty, else "\TARVONIA").
-extern std::string main_dir;
-extern std::string install_dir;
-extern std::string pending_include;  // name of the last include; the opened path after the search
-extern symbol_t pending_namespace;   // the statement's namespace, 0 for none
-extern int include_at_line_end;      // 1 from IncludeScan until the line ends and the file is entered
-
-// The type_check option (with/without type_check), saved and restored with the
-// other options around an included file. On by default.
-extern int with_type_check;
-
-// The state of a file whose reading is suspended while a file it includes is read.
-struct include_frame {
-    int32_t file_no;  // active_file
-    int32_t line_in_file;
-    int32_t source_handle;
-    symbol_t file_base_entry;
-    int with_warning;
-    int with_trace;
-    int with_type_check;
-    int with_profile_time;
-    int with_profile;
-};
-extern std::vector<include_frame> include_frames;  // innermost last
+// The include statement's pending file and namespace, the places of the search
+// and the stack of suspended files (include_frames, each holding the includer's
+// with/without options as a whole) are the `includes` part of
+// frontend/compiler_state.h.
 
 // ---- operations ---------------------------------------------------------------------------
 // Reads the rest of an include statement's line: the file name (quoted, with
@@ -62,13 +40,20 @@ void IncludeScan();
 // this file stops with "attempt to redefine <name>".
 symbol_t DeclareNamespace(symbol_t s);
 
-// Enters pending_include, or records a repeated include of a file already read.
+// Enters pending_include (which then holds the path that opened), or records a
+// repeated include of a file already read.
 void IncludeEnter();
 
-// Searches the include path for pending_include, leaves the path that opened
-// in pending_include and gives its file number; stops the compile when no
-// place has the file.
-int32_t find_include_file();
+// Where the search found an include file: its file number and the path that
+// opened it.
+struct opened_include {
+    int32_t file_no = -1;
+    std::string path;
+};
+
+// Searches the include path for an include statement's file name; stops the
+// compile when no place has the file.
+opened_include find_include_file(const std::string& name);
 
 // Equality ignoring the case of letters.
 bool equal_ins(std::string_view a, std::string_view b);
@@ -82,6 +67,3 @@ int32_t IncludePop();
 // characters after it removed (a root directory keeps its separator), empty
 // entries dropped.
 std::vector<std::string> include_path_directories(std::string_view value);
-
-// Back to the start values (no frames, nothing pending): for tests and a fresh compile.
-void ResetIncludes();

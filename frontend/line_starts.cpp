@@ -7,18 +7,19 @@
 #include "frontend/source_lines.h"
 
 void StartSourceLine(int32_t flag) {
-    int32_t g = global_line;
-    int32_t k = g - entry_of(current_routine).start_line;  // entry k + 1 is line g's
+    int32_t g = compiler.source.global_line;
+    int32_t k = g - entry_of(compiler.symbols.current_routine).start_line;  // entry k + 1 is line g's
     if (k < 0) InternalErr(format_message("line %d starts before its routine", g));
     // A line is recorded once per code. The test is on the line table itself
     // rather than on last_line_started alone: when the top-level code resumes
     // on the line where a routine ended, that line has no entry in the
     // top-level table yet, and the statement there needs its own start.
-    last_line_started = g;
-    if (active_line_map.size() > static_cast<size_t>(k)) return;
-    while (active_line_map.size() < static_cast<size_t>(k)) active_line_map.push_back(LINE_NO_CODE);
-    active_line_map.push_back(code_length());
-    if (flag == 1 && (with_trace || with_profile)) {
+    compiler.emitter.last_line_started = g;
+    std::vector<int32_t>& map = compiler.emitter.active_line_map;
+    if (map.size() > static_cast<size_t>(k)) return;
+    while (map.size() < static_cast<size_t>(k)) map.push_back(LINE_NO_CODE);
+    map.push_back(code_length());
+    if (flag == 1 && (compiler.options.with_trace || compiler.options.with_profile)) {
         emit_op(STARTLINE);
         emit_addr(g);
     }

@@ -7,9 +7,6 @@
 #include "frontend/compile_errors.h"
 #include "frontend/source_lines.h"
 
-std::vector<symbol_t> global_candidates;
-std::vector<std::vector<int32_t>> visible_files{{}, {}};
-
 namespace {
 
 bool in_a_bucket(const symtab_entry& e) {
@@ -19,22 +16,24 @@ bool in_a_bucket(const symtab_entry& e) {
 }
 
 bool file_sees(int32_t file, int32_t other) {
-    if (file < 0 || static_cast<size_t>(file) >= visible_files.size()) return false;
-    const std::vector<int32_t>& seen = visible_files[static_cast<size_t>(file)];
+    const std::vector<std::vector<int32_t>>& lists = compiler.lookup.visible_files;
+    if (file < 0 || static_cast<size_t>(file) >= lists.size()) return false;
+    const std::vector<int32_t>& seen = lists[static_cast<size_t>(file)];
     return std::find(seen.begin(), seen.end(), other) != seen.end();
 }
 
-token token_of(symbol_t s) { return {symbol_table[s].token_kind, s}; }
+token token_of(symbol_t s) { return {entry_of(s).token_kind, s}; }
 
 }  // namespace
 
 // ---- lookup ----------------------------------------------------------------------------
 
 token keyfind(std::string_view word, int32_t file) {
-    global_candidates.clear();
+    std::vector<symbol_t>& candidates = compiler.lookup.global_candidates;
+    candidates.clear();
     int32_t bucket = hash_name(word);
-    for (symbol_t s = name_buckets[bucket]; s != 0; s = symbol_table[s].bucket_next) {
-        const symtab_entry& e = symbol_table[s];
+    for (symbol_t s = compiler.symbols.name_buckets[bucket]; s != 0; s = entry_of(s).bucket_next) {
+        const symtab_entry& e = entry_of(s);
         if (e.name != word) continue;
         if (file != -1) {
             // Through a namespace only a global of that file is found.
@@ -43,54 +42,54 @@ token keyfind(std::string_view word, int32_t file) {
         }
         switch (e.scope) {
         case SCOPE_GLOBAL:
-            if (e.decl_file == active_file) return token_of(s);
-            global_candidates.push_back(s);
+            if (e.decl_file == compiler.source.active_file) return token_of(s);
+            candidates.push_back(s);
             break;
         case SCOPE_FILE:
-            if (e.decl_file == active_file) return token_of(s);
+            if (e.decl_file == compiler.source.active_file) return token_of(s);
             break;
         case SCOPE_BUILTIN:
             // A program's global of any file overrides the built-in.
-            if (global_candidates.empty()) return token_of(s);
+            if (candidates.empty()) return token_of(s);
             break;
         default:  // privates, loop variables, keywords, undeclared and ambiguous names
             return token_of(s);
         }
     }
 
-    if (global_candidates.size() > 1) {
+    if (candidates.size() > 1) {
         // Several files declare the global: the file being read decides by what
         // it includes, when exactly one of them is among its included files.
         symbol_t chosen = 0;
         int selected = 0;
-        for (auto c = global_candidates.rbegin(); c != global_candidates.rend(); ++c) {
-            if (file_sees(active_file, symbol_table[*c].decl_file)) {
+        for (auto c = candidates.rbegin(); c != candidates.rend(); ++c) {
+            if (file_sees(compiler.source.active_file, entry_of(*c).decl_file)) {
                 chosen = *c;
                 ++selected;
             }
         }
-        if (selected == 1) global_candidates.assign(1, chosen);
+        if (selected == 1) candidates.assign(1, chosen);
     }
-    if (global_candidates.size() == 1) return token_of(global_candidates.front());
+    if (candidates.size() == 1) return token_of(candidates.front());
 
-    int32_t scope = global_candidates.empty() ? SCOPE_UNDECLARED : SCOPE_AMBIGUOUS;
-    symbol_t made = NewEntry(word, 0, scope, TK_VAR_NAME, bucket, name_buckets[bucket], 0);
-    name_buckets[bucket] = made;
+    int32_t scope = candidates.empty() ? SCOPE_UNDECLARED : SCOPE_AMBIGUOUS;
+    symbol_t made = NewEntry(word, 0, scope, TK_VAR_NAME, bucket, compiler.symbols.name_buckets[bucket], 0);
+    compiler.symbols.name_buckets[bucket] = made;
     return {TK_VAR_NAME, made};
 }
 
 // ---- chains ------------------------------------------------------------------------------
 
 void Hide(symbol_t s) {
-    symtab_entry& e = symbol_table[s];
+    symtab_entry& e = entry_of(s);
     if (!in_a_bucket(e)) return;
     symbol_t previous = 0;
-    for (symbol_t at = name_buckets[e.bucket]; at != 0; at = symbol_table[at].bucket_next) {
+    for (symbol_t at = compiler.symbols.name_buckets[e.bucket]; at != 0; at = entry_of(at).bucket_next) {
         if (at == s) {
             if (previous == 0)
-                name_buckets[e.bucket] = e.bucket_next;
+                compiler.symbols.name_buckets[e.bucket] = e.bucket_next;
             else
-                symbol_table[previous].bucket_next = e.bucket_next;
+                entry_of(previous).bucket_next = e.bucket_next;
             return;
         }
         previous = at;
@@ -98,18 +97,18 @@ void Hide(symbol_t s) {
 }
 
 void LinkAtHead(symbol_t s) {
-    symtab_entry& e = symbol_table[s];
+    symtab_entry& e = entry_of(s);
     if (!in_a_bucket(e)) return;
     Hide(s);  // never link an entry twice: its chain would loop
-    e.bucket_next = name_buckets[e.bucket];
-    name_buckets[e.bucket] = s;
+    e.bucket_next = compiler.symbols.name_buckets[e.bucket];
+    compiler.symbols.name_buckets[e.bucket] = s;
 }
 
 // ---- ends of scopes ----------------------------------------------------------------------
 
 void WarnUnused(symbol_t s) {
-    const symtab_entry& e = symbol_table[s];
-    std::string file = name_ext(source_file_name(active_file));
+    const symtab_entry& e = entry_of(s);
+    std::string file = name_ext(source_file_name(compiler.source.active_file));
     std::string kind;
     std::string routine;
     bool local_constant = false;
@@ -117,7 +116,7 @@ void WarnUnused(symbol_t s) {
         local_constant = e.storage == STORAGE_CONSTANT;
         kind = local_constant ? "local constant" : "local variable";
     } else {
-        const symtab_entry& r = symbol_table[current_routine];
+        const symtab_entry& r = entry_of(compiler.symbols.current_routine);
         kind = e.private_index >= r.arg_count ? "private variable" : "parameter";
         routine = r.name;
     }
@@ -138,9 +137,9 @@ void WarnUnused(symbol_t s) {
 }
 
 void HideLocals() {
-    for (symbol_t s = file_base_entry; s != 0; s = symbol_table[s].chain_next) {
-        const symtab_entry& e = symbol_table[s];
-        if (e.scope != SCOPE_FILE || e.decl_file != active_file) continue;
+    for (symbol_t s = compiler.symbols.file_base_entry; s != 0; s = entry_of(s).chain_next) {
+        const symtab_entry& e = entry_of(s);
+        if (e.scope != SCOPE_FILE || e.decl_file != compiler.source.active_file) continue;
         Hide(s);
         if (e.token_kind == TK_VAR_NAME) WarnUnused(s);
     }
@@ -149,8 +148,8 @@ void HideLocals() {
 void ExitScope() {
     // Parameters and privates were made in one run right after the routine's
     // own entry, so they follow it on the creation chain.
-    for (symbol_t s = symbol_table[current_routine].chain_next;
-         s != 0 && symbol_table[s].scope == SCOPE_ROUTINE; s = symbol_table[s].chain_next) {
+    for (symbol_t s = entry_of(compiler.symbols.current_routine).chain_next;
+         s != 0 && entry_of(s).scope == SCOPE_ROUTINE; s = entry_of(s).chain_next) {
         Hide(s);
         WarnUnused(s);
     }
@@ -158,10 +157,10 @@ void ExitScope() {
 
 void add_ref(token t) {
     symbol_t s = t.sym;
-    if (s == 0 || s == current_routine) return;
-    std::vector<symbol_t>& refs = symbol_table[current_routine].referenced_syms;
+    if (s == 0 || s == compiler.symbols.current_routine) return;
+    std::vector<symbol_t>& refs = entry_of(compiler.symbols.current_routine).referenced_syms;
     if (std::find(refs.begin(), refs.end(), s) != refs.end()) return;
-    symbol_table[s].referrer_count += 1;
+    entry_of(s).referrer_count += 1;
     refs.push_back(s);
 }
 
@@ -169,23 +168,23 @@ void add_ref(token t) {
 
 symbol_t NewHidingEntry(symbol_t old, int32_t private_index, int32_t scope, int32_t token_kind,
                         symbol_t declared_type) {
-    const symtab_entry& e = symbol_table[old];  // entries never move while the table grows
+    const symtab_entry& e = entry_of(old);  // entries never move while the table grows
     int32_t bucket = e.bucket;
     bool linked = in_a_bucket(e);
     symbol_t made = NewEntry(e.name, private_index, scope, token_kind, bucket,
-                             linked ? name_buckets[bucket] : 0, declared_type);
-    if (linked) name_buckets[bucket] = made;
+                             linked ? compiler.symbols.name_buckets[bucket] : 0, declared_type);
+    if (linked) compiler.symbols.name_buckets[bucket] = made;
     return made;
 }
 
 symbol_t DeclarationEntry(symbol_t s, int32_t token_kind) {
-    int32_t scope = symbol_table[s].scope;
+    int32_t scope = entry_of(s).scope;
     if (scope == SCOPE_GLOBAL || scope == SCOPE_BUILTIN) return NewHidingEntry(s, 0, 0, token_kind, 0);
     return s;
 }
 
 symbol_t DeclarePrivate(symbol_t s, symbol_t type, int32_t index) {
-    symtab_entry& e = symbol_table[s];
+    symtab_entry& e = entry_of(s);
     switch (e.scope) {
     case SCOPE_ROUTINE:
     case SCOPE_ROUTINE_LOOP:
@@ -209,27 +208,22 @@ symbol_t DeclarePrivate(symbol_t s, symbol_t type, int32_t index) {
 
 symbol_t DeclareLoopVariable(symbol_t s, int32_t index) {
     symbol_t v;
-    if (current_routine == toplevel_routine) {
+    if (compiler.symbols.current_routine == compiler.symbols.toplevel_routine) {
         DefinedYet(s);
-        int32_t scope = symbol_table[s].scope;
+        int32_t scope = entry_of(s).scope;
         if (scope == SCOPE_UNDECLARED || scope == SCOPE_AMBIGUOUS) {
             v = s;
-            symbol_table[v].scope = SCOPE_TOPLEVEL_LOOP;
-            symbol_table[v].declared_type = object_type_sym;
+            entry_of(v).scope = SCOPE_TOPLEVEL_LOOP;
+            entry_of(v).declared_type = compiler.symbols.object_type_sym;
         } else {
             // A built-in or another file's global: it stays as it is and is
             // usable again once the loop ends and hides its variable.
-            v = NewHidingEntry(s, 0, SCOPE_TOPLEVEL_LOOP, TK_VAR_NAME, object_type_sym);
+            v = NewHidingEntry(s, 0, SCOPE_TOPLEVEL_LOOP, TK_VAR_NAME, compiler.symbols.object_type_sym);
         }
     } else {
-        v = DeclarePrivate(s, object_type_sym, index);
-        symbol_table[v].scope = SCOPE_ROUTINE_LOOP;
+        v = DeclarePrivate(s, compiler.symbols.object_type_sym, index);
+        entry_of(v).scope = SCOPE_ROUTINE_LOOP;
     }
-    symbol_table[v].usage |= WAS_READ | WAS_WRITTEN;
+    entry_of(v).usage |= WAS_READ | WAS_WRITTEN;
     return v;
-}
-
-void ResetLookup() {
-    global_candidates.clear();
-    visible_files.assign(2, {});
 }

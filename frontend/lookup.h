@@ -9,17 +9,10 @@
 
 #include <cstdint>
 #include <string_view>
-#include <vector>
 
 #include "driver/tables/token_texts.h"
 #include "frontend/symtab.h"
-
-// What the scanner hands to the parser: a token kind (driver/tables/token_texts.h) and
-// the symbol that goes with it, or 0.
-struct token {
-    int32_t kind;
-    symbol_t sym;
-};
+#include "frontend/token.h"
 
 // A plain name that a declaration may take for its own: a variable, function,
 // type or procedure name (never a keyword, a namespace name or a literal).
@@ -27,15 +20,9 @@ inline bool is_declarable_name(int32_t kind) {
     return kind == TK_VAR_NAME || kind == TK_FUNC_NAME || kind == TK_TYPE_NAME || kind == TK_PROC_NAME;
 }
 
-// The globals of other files that the last plain-name lookup met. After a lookup
-// that made an ambiguous entry it holds them all, for the message that lists
-// their files.
-extern std::vector<symbol_t> global_candidates;
-
-// For each source file (index = file number; element 0 unused), the numbers of
-// the files it includes directly or indirectly. Include handling grows it: one
-// list per opened file, extended when an include ends or repeats.
-extern std::vector<std::vector<int32_t>> visible_files;
+// The globals the last plain-name lookup met (global_candidates) and the files
+// each source file sees (visible_files) are the `lookup` part of
+// frontend/compiler_state.h.
 
 // Resolves a word. file is -1 for a plain name, or the number of the file a
 // namespace names (then only that file's globals are found). A name that means
@@ -96,6 +83,3 @@ symbol_t DeclarePrivate(symbol_t s, symbol_t type, int32_t index);
 // is hidden by a new entry, never turned into the loop variable. The caller
 // counts the frame index up when current_routine is not toplevel_routine.
 symbol_t DeclareLoopVariable(symbol_t s, int32_t index);
-
-// Back to the start values (no candidates, one empty list for the main file).
-void ResetLookup();

@@ -64,8 +64,8 @@ void ParsePrivateDeclaration(symbol_t type) {
         t = FetchToken();
         if (!is_declarable_name(t.kind) && t.kind != TK_NAMESPACE_NAME)
             CompileErr("a variable name is expected here");
-        DeclarePrivate(t.sym, type, private_count);
-        ++private_count;
+        DeclarePrivate(t.sym, type, compiler.parser.private_count);
+        ++compiler.parser.private_count;
         t = FetchToken();
     } while (t.kind == TK_COMMA);
     UngetToken(t);

@@ -24,13 +24,13 @@ namespace {
 // lists, each level a few frames of this recursive parser: a limit keeps a
 // pathological program a compile error instead of a stack overflow.
 constexpr int32_t MAX_EXPRESSION_NESTING = 1000;
-int32_t expression_nesting = 0;
 
 struct nesting_guard {
     nesting_guard() {
-        if (++expression_nesting > MAX_EXPRESSION_NESTING) CompileErr("expression nested too deeply");
+        if (++compiler.parser.expression_nesting > MAX_EXPRESSION_NESTING)
+            CompileErr("expression nested too deeply");
     }
-    ~nesting_guard() { --expression_nesting; }
+    ~nesting_guard() { --compiler.parser.expression_nesting; }
 };
 
 bool is_relation(int32_t kind) { return kind >= TK_LESS && kind <= TK_GREATER; }
@@ -39,13 +39,15 @@ bool is_relation(int32_t kind) { return kind >= TK_LESS && kind <= TK_GREATER; }
 // While a subscript is parsed the last entry of dollar_stack is the sequence
 // it subscripts (v, then each element in turn), the one a '$' measures.
 void parse_subscripts(symbol_t v) {
-    --sc_condition_depth;
+    parser_state& state = compiler.parser;
+    std::vector<symbol_t>& dollar_stack = compiler.emitter.dollar_stack;
+    --state.sc_condition_depth;
     token u = FetchToken();
     dollar_stack.push_back(v);
     while (u.kind == TK_LBRACKET) {
-        if (target_read_depth >= 0) ++target_read_depth;
-        const int32_t saved_factor_count = factor_count;
-        const int32_t saved_read_depth = target_read_depth;
+        if (state.target_read_depth >= 0) ++state.target_read_depth;
+        const int32_t saved_factor_count = state.factor_count;
+        const int32_t saved_read_depth = state.target_read_depth;
         Expr();
         u = FetchToken();
         if (u.kind == TK_DOTDOT) {
@@ -59,13 +61,13 @@ void parse_subscripts(symbol_t v) {
         ExpectToken(TK_RBRACKET);
         dollar_stack.pop_back();
         emit_op(RHS_SUBS);  // pushes the element on dollar_stack
-        factor_count = saved_factor_count;
-        target_read_depth = saved_read_depth;
+        state.factor_count = saved_factor_count;
+        state.target_read_depth = saved_read_depth;
         u = FetchToken();
     }
     dollar_stack.pop_back();
     UngetToken(u);
-    ++sc_condition_depth;
+    ++state.sc_condition_depth;
 }
 
 bool is_function_kind(int32_t kind) { return kind == TK_FUNC_NAME || kind == TK_QUAL_FUNC_NAME; }
@@ -74,12 +76,14 @@ void parse_call(token t) {
     const symbol_t r = t.sym;
     const int32_t effects = entry_of(r).effect_bits;
     if (effects != 0) {
+        parser_state& state = compiler.parser;
         // A routine declared before the assigned variable cannot name it.
-        if (effects == EFFECT_UNKNOWN || r > assign_target) rhs_call_effects |= effects;
-        entry_of(current_routine).effect_bits |= effects;
-        if (sc_condition_depth > 0 && sc_first_emitted == 1 && is_function_kind(t.kind)) {
+        if (effects == EFFECT_UNKNOWN || r > state.assign_target) state.rhs_call_effects |= effects;
+        entry_of(compiler.symbols.current_routine).effect_bits |= effects;
+        if (state.sc_condition_depth > 0 && state.sc_first_emitted == 1 && is_function_kind(t.kind)) {
+            const source_state& source = compiler.source;
             Warning(format_message("%.99s:%d - call to %s() might be short-circuited",
-                                   source_file_name(active_file).c_str(), line_in_file,
+                                   source_file_name(source.active_file).c_str(), source.line_in_file,
                                    entry_of(r).name.c_str()));
         }
     }
@@ -88,9 +92,8 @@ void parse_call(token t) {
     if (entry_of(r).scope == SCOPE_BUILTIN) {
         emit_op(entry_of(r).builtin_op);
     } else {
-        op_arg1 = r;
-        emit_op(PROC);
-        if (with_trace) emit_op(UPDATE_GLOBALS);
+        emit_call(r);
+        if (compiler.options.with_trace) emit_op(UPDATE_GLOBALS);
     }
 }
 
@@ -105,11 +108,11 @@ void Expr() {
         if (pending == KW_XOR) {
             emit_op(XOR);
         } else if (pending == KW_AND || pending == KW_OR) {
-            if (sc_condition_depth <= 0) {
+            if (compiler.parser.sc_condition_depth <= 0) {
                 emit_op(pending);
             } else {
                 if (t.kind == KW_THEN || t.kind == KW_DO) {
-                    sc_last_operator = pending;
+                    compiler.parser.sc_last_operator = pending;
                     emit_op(SC2_NULL);  // the second operand stays as the value
                 } else {
                     emit_op(pending == KW_OR ? SC2_OR : SC2_AND);
@@ -119,15 +122,15 @@ void Expr() {
         }
         if (t.kind != KW_AND && t.kind != KW_OR && t.kind != KW_XOR) {
             UngetToken(t);
-            sc_patch_pos = sc_pos;
+            compiler.parser.sc_patch_pos = sc_pos;
             return;
         }
         pending = t.kind;
-        if (pending != KW_XOR && sc_condition_depth > 0) {
+        if (pending != KW_XOR && compiler.parser.sc_condition_depth > 0) {
             emit_op(pending == KW_OR ? SC1_OR : SC1_AND);
             sc_pos = code_length() + 1;
             EmitJumpPlaceholder();
-            sc_first_emitted = 1;
+            compiler.parser.sc_first_emitted = 1;
         }
     }
 }
@@ -152,8 +155,7 @@ token ParseConcat() {
     if (k == 1) {
         emit_op(CONCAT);
     } else if (k > 1) {
-        op_arg1 = k + 1;
-        emit_op(CONCAT_N);
+        emit_concat_chain(k + 1);
     }
     return t;
 }
@@ -194,7 +196,7 @@ void ParseUnary() {
 }
 
 void ParseFactor() {
-    ++factor_count;
+    ++compiler.parser.factor_count;
     token t = FetchToken();
     switch (t.kind) {
     case TK_VAR_NAME:
@@ -204,12 +206,12 @@ void ParseFactor() {
         entry_of(v).usage |= WAS_READ;
         CheckInitialized(v, 1);
         emit_opnd(v);
-        if (v == assign_target) target_read_depth = 0;
+        if (v == compiler.parser.assign_target) compiler.parser.target_read_depth = 0;
         parse_subscripts(v);
         return;
     }
     case TK_DOLLAR_SIGN:
-        if (dollar_stack.empty()) CompileErr("'$' must only appear between '[' and ']'");
+        if (compiler.emitter.dollar_stack.empty()) CompileErr("'$' must only appear between '[' and ']'");
         emit_op(DOLLAR_REQUEST);
         return;
     case TK_NUMBER_LIT:
@@ -219,8 +221,7 @@ void ParseFactor() {
     case TK_LBRACE: {
         int32_t n = ParseElementList();
         ExpectToken(TK_RBRACE);
-        op_arg1 = n;
-        emit_op(RIGHT_BRACE_N);
+        emit_brace_list(n);
         return;
     }
     case TK_LPAREN:
@@ -249,38 +250,33 @@ symbol_t parameter_type(symbol_t type) {
     return parameter == 0 ? 0 : entry_of(parameter).declared_type;
 }
 
-void emit_check(int32_t op, symbol_t v) {
-    op_arg1 = v;
-    emit_op(op);
-}
-
 }  // namespace
 
 void EmitTypeCheck(symbol_t v) {
+    const symtab_state& symbols = compiler.symbols;
     const symbol_t type = entry_of(v).declared_type;
-    if (with_type_check) {
-        if (type == object_type_sym) return;
-        if (type == integer_type_sym) {
+    if (compiler.options.with_type_check) {
+        if (type == symbols.object_type_sym) return;
+        if (type == symbols.integer_type_sym) {
             emit_check(INTEGER_CHECK, v);
-        } else if (type == sequence_type_sym) {
+        } else if (type == symbols.sequence_type_sym) {
             emit_check(SEQUENCE_CHECK, v);
-        } else if (type == atom_type_sym) {
+        } else if (type == symbols.atom_type_sym) {
             emit_check(ATOM_CHECK, v);
         } else if (type != 0) {
             // A user type: the type routine is called with the variable.
-            if (parameter_type(type) == integer_type_sym) emit_check(INTEGER_CHECK, v);
+            if (parameter_type(type) == symbols.integer_type_sym) emit_check(INTEGER_CHECK, v);
             emit_opnd(v);
-            op_arg1 = type;
-            emit_op(PROC);
+            emit_call(type);
             emit_op(TYPE_CHECK);
         }
         return;
     }
     // Without the option the integer and sequence checks remain.
-    const bool user_type = type != 0 && type != object_type_sym && type != integer_type_sym &&
-                           type != sequence_type_sym && type != atom_type_sym;
-    if (type == sequence_type_sym || (user_type && parameter_type(type) == sequence_type_sym))
+    const bool user_type = type != 0 && type != symbols.object_type_sym && type != symbols.integer_type_sym &&
+                           type != symbols.sequence_type_sym && type != symbols.atom_type_sym;
+    if (type == symbols.sequence_type_sym || (user_type && parameter_type(type) == symbols.sequence_type_sym))
         emit_check(SEQUENCE_CHECK, v);
-    else if (type == integer_type_sym || (user_type && parameter_type(type) == integer_type_sym))
+    else if (type == symbols.integer_type_sym || (user_type && parameter_type(type) == symbols.integer_type_sym))
         emit_check(INTEGER_CHECK, v);
 }

@@ -45,8 +45,8 @@ std::vector<symbol_t> parse_parameters() {
         token name = FetchToken();
         if (!is_declarable_name(name.kind) && name.kind != TK_NAMESPACE_NAME)
             CompileErr("a parameter name is expected here");
-        const symbol_t p = DeclarePrivate(name.sym, type, private_count);
-        ++private_count;
+        const symbol_t p = DeclarePrivate(name.sym, type, compiler.parser.private_count);
+        ++compiler.parser.private_count;
         // A parameter gets its value from the call.
         entry_of(p).usage = WAS_WRITTEN;
         parameters.push_back(p);
@@ -89,10 +89,10 @@ void parse_global() {
 void finish_program() {
     emit_op(RETURNT);
     RetargetJumps();
-    symtab_entry& t = entry_of(toplevel_routine);
-    t.il_code = active_il;
+    symtab_entry& t = entry_of(compiler.symbols.toplevel_routine);
+    t.il_code = compiler.emitter.active_il;
     CloseLineMap();
-    t.line_map = active_line_map;
+    t.line_map = compiler.emitter.active_line_map;
 }
 
 }  // namespace
@@ -101,8 +101,8 @@ void finish_program() {
 
 void InitGlobals() {
     ResetTP();
-    with_type_check = 1;
-    with_warning = 1;
+    compiler.options.with_type_check = 1;
+    compiler.options.with_warning = 1;
 }
 
 void ReportUnsupported(std::string_view feature) {
@@ -119,12 +119,12 @@ void read_sample_size() {
         UngetToken(t);
         return;
     }
-    if (!with_profile_time) return;
+    if (!compiler.options.with_profile_time) return;
     object v = entry_of(t.sym).start_value;
     bool integral = is_integer(v) || (is_double(v) && std::trunc(double_value(v)) == double_value(v));
     double value = is_integer(v) ? static_cast<double>(v) : double_value(v);
     if (!integral || value < 1) CompileErr("sample size must be a positive integer");
-    profile_sample_size = is_integer(v) ? v : double_to_int32(value);
+    compiler.options.profile_sample_size = is_integer(v) ? v : double_to_int32(value);
 }
 
 void mixed_profile_warning() { Warning("can't mix profile and profile_time"); }
@@ -132,33 +132,34 @@ void mixed_profile_warning() { Warning("can't mix profile and profile_time"); }
 }  // namespace
 
 void SetOption(int32_t on) {
+    compile_options& options = compiler.options;
     const std::string word = StringToken();
     if (word == "type_check") {
-        with_type_check = on;
+        options.with_type_check = on;
     } else if (word == "profile") {
-        with_profile = on;
+        options.with_profile = on;
         if (on) {
-            if (profile_time_used) {
+            if (compiler.profile_time_used) {
                 mixed_profile_warning();
-                with_profile = 0;
+                options.with_profile = 0;
             } else {
-                profile_used = 1;
+                compiler.profile_used = 1;
             }
         }
     } else if (word == "profile_time") {
         if (on && !on_dos) ReportUnsupported("profile_time");
-        with_profile_time = on;
+        options.with_profile_time = on;
         if (!on) return;
-        if (profile_used) {
+        if (compiler.profile_used) {
             mixed_profile_warning();
-            with_profile_time = 0;
+            options.with_profile_time = 0;
         }
         read_sample_size();
-        if (with_profile_time) profile_time_used = 1;
+        if (options.with_profile_time) compiler.profile_time_used = 1;
     } else if (word == "trace") {
-        with_trace = on;
+        options.with_trace = on;
     } else if (word == "warning") {
-        with_warning = on;
+        options.with_warning = on;
     } else if (!(on == 1 && !word.empty() && word[0] >= '0' && word[0] <= '9')) {
         CompileErr("unknown with/without option");
     }
@@ -181,7 +182,7 @@ void ParseRoutine(int32_t keyword, bool is_global) {
         r = NewHidingEntry(r, 0, 0, kind, 0);
     }
 
-    current_routine = r;
+    compiler.symbols.current_routine = r;
     widen_to_routine(r);
     symtab_entry& e = entry_of(r);
     e.scope = is_global ? SCOPE_GLOBAL : SCOPE_FILE;
@@ -190,17 +191,18 @@ void ParseRoutine(int32_t keyword, bool is_global) {
     e.line_map.clear();
     e.effect_bits = 0;
     e.referenced_syms.clear();
-    e.start_line = global_line;
+    e.start_line = compiler.source.global_line;
     e.temp_chain = 0;
     e.builtin_op = 0;
     e.active_calls = 0;
 
     StartSourceLine(0);  // the header line starts the routine's line table
     ExpectToken(TK_LPAREN);
-    private_count = 0;
+    compiler.parser.private_count = 0;
     const std::vector<symbol_t> parameters = parse_parameters();
-    entry_of(r).arg_count = private_count;
-    if (kind == TK_TYPE_NAME && private_count != 1) CompileErr("types must have exactly one parameter");
+    entry_of(r).arg_count = compiler.parser.private_count;
+    if (kind == TK_TYPE_NAME && compiler.parser.private_count != 1)
+        CompileErr("types must have exactly one parameter");
 
     // Private variables stand before the first statement.
     token t = FetchToken();
@@ -210,14 +212,14 @@ void ParseRoutine(int32_t keyword, bool is_global) {
     }
 
     for (symbol_t p : parameters) EmitTypeCheck(p);
-    if (with_trace) {
+    if (compiler.options.with_trace) {
         emit_with_operand(ERASE_PRIVATE_NAMES, r);
         for (symbol_t p : parameters) emit_with_operand(DISPLAY_VAR, p);
         emit_op(UPDATE_GLOBALS);
     }
 
     UngetToken(t);
-    function_returned = 0;
+    compiler.parser.function_returned = 0;
     Statement_list();
     ExpectToken(KW_END);
     ExitScope();
@@ -225,10 +227,10 @@ void ParseRoutine(int32_t keyword, bool is_global) {
 
     if (kind == TK_PROC_NAME) {
         StartSourceLine(1);
-        if (with_trace) emit_with_operand(ERASE_PRIVATE_NAMES, r);
+        if (compiler.options.with_trace) emit_with_operand(ERASE_PRIVATE_NAMES, r);
         emit_op(RETURNP);
     } else {
-        if (!function_returned)
+        if (!compiler.parser.function_returned)
             CompileErr(kind == TK_FUNC_NAME ? "no value returned from function" : "type must return true / false value");
         emit_op(BADRETURNF);  // running off the end is a run-time error
     }

@@ -45,9 +45,9 @@ int32_t parse_condition(int32_t test_op, bool elsif) {
         EmitJumpPlaceholder();
     } else {
         ExpectToken(KW_DO);
-        while_test_omitted = 0;
+        compiler.emitter.while_test_omitted = 0;
         emit_op(WHILE);
-        if (!while_test_omitted) {
+        if (!compiler.emitter.while_test_omitted) {
             jump = code_length() + 1;
             EmitJumpPlaceholder();
         }
@@ -61,12 +61,13 @@ int32_t parse_condition(int32_t test_op, bool elsif) {
 // position); an `and` jump's position is given back, to go where the
 // condition's false jump goes.
 int32_t rewrite_short_circuit() {
-    if (sc_last_operator == KW_OR) {
-        backpatch(sc_patch_pos - 3, SC1_OR_IF);
-        backpatch(sc_patch_pos, code_length() + 1);
-    } else if (sc_last_operator == KW_AND) {
-        backpatch(sc_patch_pos - 3, SC1_AND_IF);
-        return sc_patch_pos;
+    const parser_state& state = compiler.parser;
+    if (state.sc_last_operator == KW_OR) {
+        backpatch(state.sc_patch_pos - 3, SC1_OR_IF);
+        backpatch(state.sc_patch_pos, code_length() + 1);
+    } else if (state.sc_last_operator == KW_AND) {
+        backpatch(state.sc_patch_pos - 3, SC1_AND_IF);
+        return state.sc_patch_pos;
     }
     return 0;
 }
@@ -77,15 +78,17 @@ void patch_false_jumps(int32_t jump, int32_t and_jump) {
 }
 
 void push_loop(int32_t kind, symbol_t var, loop_top top) {
-    loop_kinds.push_back(kind);
-    loop_vars.push_back(var);
-    loop_tops.push_back(top);
+    parser_state& state = compiler.parser;
+    state.loop_kinds.push_back(kind);
+    state.loop_vars.push_back(var);
+    state.loop_tops.push_back(top);
 }
 
 void pop_loop() {
-    loop_kinds.pop_back();
-    loop_vars.pop_back();
-    loop_tops.pop_back();
+    parser_state& state = compiler.parser;
+    state.loop_kinds.pop_back();
+    state.loop_vars.pop_back();
+    state.loop_tops.pop_back();
 }
 
 // The store of a subscripted assignment: n subscripts (counting a slice's
@@ -116,7 +119,7 @@ void emit_element_store(int32_t n, bool slice, int32_t op) {
 // ---- the list ------------------------------------------------------------------------------------
 
 void Statement_list() {
-    if (++statement_depth > MAX_STATEMENT_NESTING) CompileErr("statements nested too deeply");
+    if (++compiler.parser.statement_depth > MAX_STATEMENT_NESTING) CompileErr("statements nested too deeply");
     for (;;) {
         token t = FetchToken();
         switch (t.kind) {
@@ -162,7 +165,7 @@ void Statement_list() {
             // Anything else ends the list (a function result may not be
             // dropped, so a function name does too); the caller decides.
             UngetToken(t);
-            --statement_depth;
+            --compiler.parser.statement_depth;
             ReleaseSetMarks();
             return;
         }
@@ -172,27 +175,29 @@ void Statement_list() {
 // ---- assignment ------------------------------------------------------------------------------------
 
 void ParseAssignment(token target) {
-    assign_target = target.sym;
-    ReportUndeclared(assign_target);
-    symtab_entry& e = entry_of(assign_target);
+    parser_state& state = compiler.parser;
+    emitter_state& emitter = compiler.emitter;
+    state.assign_target = target.sym;
+    ReportUndeclared(state.assign_target);
+    symtab_entry& e = entry_of(state.assign_target);
     if (is_loop_variable(e)) CompileErr("may not assign to a for-loop variable");
     if (e.storage == STORAGE_CONSTANT) CompileErr("may not change the value of a constant");
     if (e.scope == SCOPE_FILE || e.scope == SCOPE_GLOBAL)
-        entry_of(current_routine).effect_bits |= 1 << (assign_target % 29);
+        entry_of(compiler.symbols.current_routine).effect_bits |= 1 << (state.assign_target % 29);
     e.usage |= WAS_WRITTEN;
 
     token t = FetchToken();
-    rhs_call_effects = 0;
+    state.rhs_call_effects = 0;
     int32_t n = 0;
     bool slice = false;
     int32_t first_level = 0;  // position of the LHS_SUBS1 opcode word
-    emit_opnd(assign_target);
+    emit_opnd(state.assign_target);
     // The target is the sequence a '$' measures only while its own subscripts
     // are parsed: a '$' in the right side must stand inside brackets of its own.
-    dollar_stack.push_back(assign_target);
+    emitter.dollar_stack.push_back(state.assign_target);
     while (t.kind == TK_LBRACKET) {
-        if (in_target_subscripts) {
-            dollar_stack.pop_back();  // the element path takes the target's place
+        if (emitter.in_target_subscripts) {
+            emitter.dollar_stack.pop_back();  // the element path takes the target's place
             if (n == 1) {
                 first_level = code_length() + 1;
                 emit_op(LHS_SUBS1);
@@ -201,7 +206,7 @@ void ParseAssignment(token target) {
             }
         }
         ++n;
-        if (n == 1) CheckInitialized(assign_target, 1);  // it must hold a value to be subscripted
+        if (n == 1) CheckInitialized(state.assign_target, 1);  // it must hold a value to be subscripted
         Expr();
         t = FetchToken();
         if (t.kind == TK_DOTDOT) {
@@ -214,37 +219,37 @@ void ParseAssignment(token target) {
         UngetToken(t);
         ExpectToken(TK_RBRACKET);
         t = FetchToken();
-        in_target_subscripts = 1;
+        emitter.in_target_subscripts = 1;
     }
-    in_target_subscripts = 0;
-    dollar_stack.pop_back();
+    emitter.in_target_subscripts = 0;
+    emitter.dollar_stack.pop_back();
     if (!is_assignment_operator(t.kind)) CompileErr("Syntax error - expected to see =, +=, -=, *=, /= or &=");
     const int32_t op = t.kind;
 
     if (n == 0) {
         if (op == TK_EQUALS) {
             Expr();
-            CheckInitialized(assign_target, 0);  // only marks the target as set
+            CheckInitialized(state.assign_target, 0);  // only marks the target as set
             emit_op(ASSIGN);
         } else {
-            CheckInitialized(assign_target, 1);
-            entry_of(assign_target).usage |= WAS_READ;
-            emit_opnd(assign_target);
+            CheckInitialized(state.assign_target, 1);
+            entry_of(state.assign_target).usage |= WAS_READ;
+            emit_opnd(state.assign_target);
             Expr();
             emit_assign_op(op);
             emit_op(ASSIGN);
         }
-        EmitTypeCheck(assign_target);
+        EmitTypeCheck(state.assign_target);
     } else {
-        factor_count = 0;
-        target_read_depth = -1;
+        state.factor_count = 0;
+        state.target_read_depth = -1;
         Expr();
         bool copy = false;
         if (n > 1) {
-            const bool routine_may_assign = entry_of(assign_target).scope != SCOPE_ROUTINE &&
-                                            (rhs_call_effects & (1 << (assign_target % 29))) != 0;
-            const bool reads_replaced_part = factor_count == 1 && target_read_depth >= 0 &&
-                                             target_read_depth < n + (slice ? 1 : 0);
+            const bool routine_may_assign = entry_of(state.assign_target).scope != SCOPE_ROUTINE &&
+                                            (state.rhs_call_effects & (1 << (state.assign_target % 29))) != 0;
+            const bool reads_replaced_part = state.factor_count == 1 && state.target_read_depth >= 0 &&
+                                             state.target_read_depth < n + (slice ? 1 : 0);
             copy = routine_may_assign || reads_replaced_part;
             if (copy) backpatch(first_level, LHS_SUBS1_COPY);
         }
@@ -252,17 +257,18 @@ void ParseAssignment(token target) {
         if (n > 1) {
             if (copy) {
                 // The changed copy goes back into the variable.
-                emit_opnd(assign_target);
-                emit_opnd(element_target_temp);
+                emit_opnd(state.assign_target);
+                emit_opnd(emitter.element_target_temp);
                 emit_op(ASSIGN);
             } else {
-                TempFree(element_target_temp);
+                TempFree(emitter.element_target_temp);
             }
         }
-        if (with_type_check && entry_of(assign_target).declared_type != sequence_type_sym)
-            EmitTypeCheck(assign_target);
+        if (compiler.options.with_type_check &&
+            entry_of(state.assign_target).declared_type != compiler.symbols.sequence_type_sym)
+            EmitTypeCheck(state.assign_target);
     }
-    if (with_trace) emit_with_operand(DISPLAY_VAR, assign_target);
+    if (compiler.options.with_trace) emit_with_operand(DISPLAY_VAR, state.assign_target);
 }
 
 // ---- calls ------------------------------------------------------------------------------------------
@@ -270,16 +276,16 @@ void ParseAssignment(token target) {
 void ParseProcCall(token routine) {
     ExpectToken(TK_LPAREN);
     const symbol_t r = routine.sym;
-    if (entry_of(r).effect_bits != 0) entry_of(current_routine).effect_bits |= entry_of(r).effect_bits;
+    const int32_t effects = entry_of(r).effect_bits;
+    if (effects != 0) entry_of(compiler.symbols.current_routine).effect_bits |= effects;
     ParseCallArgs(r);
     if (entry_of(r).scope == SCOPE_BUILTIN) {
         const int32_t op = entry_of(r).builtin_op;
         emit_op(op);
         if (op == ABORT) WarnUnreachable(PeekKind(), "abort()");
     } else {
-        op_arg1 = r;
-        emit_op(PROC);
-        if (with_trace) emit_op(UPDATE_GLOBALS);
+        emit_call(r);
+        if (compiler.options.with_trace) emit_op(UPDATE_GLOBALS);
     }
 }
 
@@ -287,26 +293,27 @@ void ParsePrint() {
     emit_opnd(NewIntSym(1));
     Expr();
     emit_op(QPRINT);
-    entry_of(current_routine).effect_bits |= EFFECT_OUTSIDE;
+    entry_of(compiler.symbols.current_routine).effect_bits |= EFFECT_OUTSIDE;
 }
 
 // ---- return, exit, continue ------------------------------------------------------------------------
 
 void ParseReturn() {
-    if (current_routine == toplevel_routine) CompileErr("return must be inside a procedure or function");
-    if (with_trace) emit_with_operand(ERASE_PRIVATE_NAMES, current_routine);
-    if (entry_of(current_routine).token_kind == TK_PROC_NAME) {
+    if (compiler.symbols.current_routine == compiler.symbols.toplevel_routine)
+        CompileErr("return must be inside a procedure or function");
+    if (compiler.options.with_trace) emit_with_operand(ERASE_PRIVATE_NAMES, compiler.symbols.current_routine);
+    if (entry_of(compiler.symbols.current_routine).token_kind == TK_PROC_NAME) {
         emit_op(RETURNP);
     } else {
         Expr();
-        function_returned = 1;
+        compiler.parser.function_returned = 1;
         emit_op(RETURNF);
     }
     WarnUnreachable(PeekKind(), "return");
 }
 
 void ParseExit() {
-    if (loop_depth == 0) CompileErr("exit statement must be inside a loop");
+    if (compiler.parser.loop_depth == 0) CompileErr("exit statement must be inside a loop");
     emit_op(EXIT);
     AddExitPatch(code_length() + 1);
     EmitJumpPlaceholder();
@@ -314,36 +321,35 @@ void ParseExit() {
 }
 
 void ParseContinue() {
-    if (loop_kinds.empty()) CompileErr("continue statement must be inside a loop");
+    if (compiler.parser.loop_kinds.empty()) CompileErr("continue statement must be inside a loop");
     StartSourceLine(1);
-    if (loop_kinds.back() == KW_FOR) {
+    if (compiler.parser.loop_kinds.back() == KW_FOR) {
         // The loop's limit and increment stay on the operand stack while its
         // body is parsed: this step consumes one copy of them, the loop's own
         // end the other, and both must stay held (in use) until that end, or a
         // temporary of the body could be given the loop's limit.
-        op_arg1 = loop_vars.back();
-        op_arg2 = loop_tops.back().top + 1;
         const symbol_t increment = Pop();
         const symbol_t limit = Pop();
         Push(limit);
         Push(increment);
         Push(limit);
         Push(increment);
-        emit_op(ENDFOR_GENERAL);
+        const symbol_t loop_var = compiler.parser.loop_vars.back();
+        emit_end_for(ENDFOR_GENERAL, loop_var, compiler.parser.loop_tops.back().top + 1);
         TempHold(limit);
         TempHold(increment);
         emit_op(EXIT);
         AddExitPatch(code_length() + 1);
         EmitJumpPlaceholder();
     } else {
-        emit_with_operand(ENDWHILE, loop_tops.back().top);
+        emit_with_operand(ENDWHILE, compiler.parser.loop_tops.back().top);
     }
 }
 
 // ---- if, while, for ---------------------------------------------------------------------------------
 
 void ParseIf() {
-    const size_t mark = if_patches.size();
+    const size_t mark = compiler.parser.if_patches.size();
     int32_t jump = parse_condition(IF, false);
     int32_t and_jump = rewrite_short_circuit();
     ExpectToken(KW_THEN);
@@ -380,9 +386,9 @@ void ParseIf() {
 void ParseWhile() {
     const int32_t top = code_length() + 1;
     const int32_t test_jump = parse_condition(WHILE, false);
-    ++loop_depth;
+    ++compiler.parser.loop_depth;
     push_loop(KW_WHILE, 0, {top, test_jump});
-    const size_t mark = exit_patches.size();
+    const size_t mark = compiler.parser.exit_patches.size();
     int32_t and_jump = rewrite_short_circuit();
     if (and_jump != 0) AddExitPatch(and_jump);
     Statement_list();
@@ -391,7 +397,7 @@ void ParseWhile() {
     StartSourceLine(1);
     emit_op(ENDWHILE);
     pop_loop();
-    --loop_depth;
+    --compiler.parser.loop_depth;
     emit_addr(top);
     if (test_jump != 0) backpatch(test_jump, code_length() + 1);
     ResolveExitPatches(mark);
@@ -403,8 +409,8 @@ void ParseFor() {
     ExpectToken(TK_EQUALS);
     Expr();  // initial value
     ExpectToken(KW_TO);
-    const size_t mark = exit_patches.size();
-    ++loop_depth;
+    const size_t mark = compiler.parser.exit_patches.size();
+    ++compiler.parser.loop_depth;
     Expr();  // limit
     token t = FetchToken();
     bool by_one = false;
@@ -417,29 +423,26 @@ void ParseFor() {
     }
 
     // The variable is declared after its bounds: they cannot name it.
-    const symbol_t v = DeclareLoopVariable(name.sym, private_count);
-    if (current_routine != toplevel_routine) ++private_count;
+    const symbol_t v = DeclareLoopVariable(name.sym, compiler.parser.private_count);
+    if (compiler.symbols.current_routine != compiler.symbols.toplevel_routine) ++compiler.parser.private_count;
 
-    op_arg1 = v;
-    emit_op(FOR);
+    emit_for(v);
     emit_addr(v);
     ExpectToken(KW_DO);
     const int32_t exit_word = code_length() + 1;
     emit_addr(0);
     push_loop(KW_FOR, v, {exit_word, 0});
-    if (with_trace) emit_with_operand(DISPLAY_VAR, v);
+    if (compiler.options.with_trace) emit_with_operand(DISPLAY_VAR, v);
 
     Statement_list();
     ExpectToken(KW_END);
     ExpectToken(KW_FOR);
     StartSourceLine(1);
-    op_arg1 = v;
-    op_arg2 = exit_word + 1;  // the first word of the body
-    emit_op(by_one ? ENDFOR_INT_UP1 : ENDFOR_GENERAL);
+    emit_end_for(by_one ? ENDFOR_INT_UP1 : ENDFOR_GENERAL, v, exit_word + 1);  // the body's first word
     backpatch(exit_word, code_length() + 1);
     ResolveExitPatches(mark);
-    --loop_depth;
+    --compiler.parser.loop_depth;
     pop_loop();
-    if (with_trace) emit_with_operand(ERASE_SYMBOL, v);
+    if (compiler.options.with_trace) emit_with_operand(ERASE_SYMBOL, v);
     Hide(v);  // the loop variable's name ends with the loop
 }

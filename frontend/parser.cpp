@@ -1,4 +1,4 @@
-// The parser's core: its state, the switch between the top-level code and a
+// The parser's core: its start, the switch between the top-level code and a
 // routine body, the one-token push-back over the scanner, call arguments and
 // brace lists, the reports for undeclared names and wrong argument counts,
 // the initialisation checks and the forward-jump lists.
@@ -13,46 +13,10 @@
 #include "frontend/scanner.h"
 #include "frontend/source_lines.h"
 
-std::vector<int32_t> if_patches;
-std::vector<int32_t> exit_patches;
-std::vector<int32_t> forward_jumps;
-std::vector<symbol_t> set_marks;
-int32_t loop_depth = 0;
-int32_t statement_depth = 0;
-std::vector<int32_t> loop_kinds;
-std::vector<symbol_t> loop_vars;
-std::vector<loop_top> loop_tops;
-
-int32_t sc_condition_depth = 0;
-int32_t sc_first_emitted = 0;
-int32_t sc_patch_pos = 0;
-int32_t sc_last_operator = 0;
-
-int32_t factor_count = 0;
-symbol_t assign_target = 0;
-int32_t target_read_depth = -1;
-int32_t rhs_call_effects = 0;
-
-int32_t private_count = 0;
-int32_t function_returned = 0;
-int32_t profile_sample_size = 0;
-
-namespace {
-
-token pending_token{NO_PENDING_TOKEN, 0};
-
-// Conditions being parsed (an if, elsif or while condition; they never nest,
-// since no statement stands inside an expression), and whether it is an
-// elsif's. They tell CheckInitialized how far a read may be relied on.
-int32_t condition_nesting = 0;
-bool in_elsif_condition = false;
-
-}  // namespace
-
 // ---- start and code switching -------------------------------------------------------------
 
 void InitTopLevelEntry() {
-    symtab_entry& t = entry_of(toplevel_routine);
+    symtab_entry& t = entry_of(compiler.symbols.toplevel_routine);
     t.arg_count = 0;
     t.temp_chain = 0;
     t.il_code.clear();
@@ -63,61 +27,66 @@ void InitTopLevelEntry() {
 }
 
 void InitParser() {
-    if_patches.clear();
-    exit_patches.clear();
-    set_marks.clear();
-    current_routine = 0;
+    parser_state& state = compiler.parser;
+    state.if_patches.clear();
+    state.exit_patches.clear();
+    state.set_marks.clear();
+    compiler.symbols.current_routine = 0;
     InitTopLevelEntry();
     BeginTopLevelCode();
-    loop_depth = 0;
-    statement_depth = 0;
-    pending_token = {NO_PENDING_TOKEN, 0};
-    loop_kinds.clear();
-    loop_vars.clear();
-    loop_tops.clear();
+    state.loop_depth = 0;
+    state.statement_depth = 0;
+    state.pending_token = {NO_PENDING_TOKEN, 0};
+    state.loop_kinds.clear();
+    state.loop_vars.clear();
+    state.loop_tops.clear();
 }
 
-void CloseLineMap() { active_line_map.push_back(LINE_MAP_END); }
+void CloseLineMap() { compiler.emitter.active_line_map.push_back(LINE_MAP_END); }
 
 void BeginTopLevelCode() {
-    if (current_routine != 0) {
+    emitter_state& emitter = compiler.emitter;
+    symtab_state& symbols = compiler.symbols;
+    if (symbols.current_routine != 0) {
         CloseLineMap();
-        symtab_entry& r = entry_of(current_routine);
-        r.line_map = std::move(active_line_map);
-        r.il_code = std::move(active_il);
+        symtab_entry& r = entry_of(symbols.current_routine);
+        r.line_map = std::move(emitter.active_line_map);
+        r.il_code = std::move(emitter.active_il);
     }
-    symtab_entry& t = entry_of(toplevel_routine);
-    active_line_map = std::move(t.line_map);
-    active_il = std::move(t.il_code);
+    symtab_entry& t = entry_of(symbols.toplevel_routine);
+    emitter.active_line_map = std::move(t.line_map);
+    emitter.active_il = std::move(t.il_code);
     t.line_map.clear();
     t.il_code.clear();
-    current_routine = toplevel_routine;
-    last_opcode = -1;
+    symbols.current_routine = symbols.toplevel_routine;
+    emitter.last_opcode = -1;
 }
 
 void EndTopLevelCode() {
-    last_line_started = -1;
-    symtab_entry& t = entry_of(toplevel_routine);
+    emitter_state& emitter = compiler.emitter;
+    emitter.last_line_started = -1;
+    symtab_entry& t = entry_of(compiler.symbols.toplevel_routine);
     // The line table is not closed: it goes on after the routine.
-    t.line_map = std::move(active_line_map);
-    t.il_code = std::move(active_il);
-    active_line_map.clear();
-    active_il.clear();
-    last_opcode = -1;
+    t.line_map = std::move(emitter.active_line_map);
+    t.il_code = std::move(emitter.active_il);
+    emitter.active_line_map.clear();
+    emitter.active_il.clear();
+    emitter.last_opcode = -1;
 }
 
 // ---- tokens ------------------------------------------------------------------------------------
 
 token FetchToken() {
-    if (pending_token.kind != NO_PENDING_TOKEN) {
-        token t = pending_token;
-        pending_token = {NO_PENDING_TOKEN, 0};
+    token& pending = compiler.parser.pending_token;
+    if (pending.kind != NO_PENDING_TOKEN) {
+        token t = pending;
+        pending = {NO_PENDING_TOKEN, 0};
         return t;
     }
     return Scanner();
 }
 
-void UngetToken(token t) { pending_token = t; }
+void UngetToken(token t) { compiler.parser.pending_token = t; }
 
 void ExpectToken(int32_t kind) {
     token t = FetchToken();
@@ -138,21 +107,21 @@ int32_t ParseElementList() {
     UngetToken(t);
     if (t.kind == TK_RBRACE) return 0;
     // The elements are evaluated whole: and/or inside them are plain operators.
-    --sc_condition_depth;
+    --compiler.parser.sc_condition_depth;
     int32_t count = 0;
     do {
         Expr();
         ++count;
         t = FetchToken();
     } while (t.kind == TK_COMMA);
-    ++sc_condition_depth;
+    ++compiler.parser.sc_condition_depth;
     UngetToken(t);  // the caller expects the '}'
     return count;
 }
 
 void ParseCallArgs(symbol_t routine) {
     const int32_t n = entry_of(routine).arg_count;
-    --sc_condition_depth;
+    --compiler.parser.sc_condition_depth;
     for (int32_t i = 1; i <= n; ++i) {
         Expr();
         if (i == n) break;
@@ -163,7 +132,7 @@ void ParseCallArgs(symbol_t routine) {
         ExpectToken(TK_COMMA);
     }
     token t = FetchToken();
-    ++sc_condition_depth;
+    ++compiler.parser.sc_condition_depth;
     if (t.kind == TK_RPAREN) return;
     if (t.kind == TK_COMMA) ReportArgCount(routine, "only ");  // too many
     UngetToken(t);
@@ -184,7 +153,8 @@ void ReportUndeclared(symbol_t s) {
     if (e.scope != SCOPE_AMBIGUOUS) return;
     std::string text = "A namespace qualifier is needed to resolve " + e.name + ".\n" + e.name +
                        " is defined as a global symbol in:\n";
-    for (auto c = global_candidates.rbegin(); c != global_candidates.rend(); ++c) {
+    const std::vector<symbol_t>& candidates = compiler.lookup.global_candidates;
+    for (auto c = candidates.rbegin(); c != candidates.rend(); ++c) {
         text += "    ";
         text += source_file_name(entry_of(*c).decl_file);
         text += "\n";
@@ -195,7 +165,8 @@ void ReportUndeclared(symbol_t s) {
 void WarnUnreachable(int32_t next_kind, const char* word) {
     if (next_kind == KW_END || next_kind == KW_ELSE || next_kind == KW_ELSIF || next_kind == TK_EOF)
         return;
-    Warning(name_ext(source_file_name(active_file)) + ":" + std::to_string(line_in_file) +
+    const source_state& source = compiler.source;
+    Warning(name_ext(source_file_name(source.active_file)) + ":" + std::to_string(source.line_in_file) +
             " - statement after " + word + " will never be executed");
 }
 
@@ -213,17 +184,19 @@ void WarnUnreachable(int32_t next_kind, const char* word) {
 //    known at all: an `or` may enter the branch without it.
 
 void BeginCondition(bool elsif) {
-    sc_first_emitted = 0;
-    sc_last_operator = 0;
-    ++sc_condition_depth;
-    ++condition_nesting;
-    in_elsif_condition = elsif;
+    parser_state& state = compiler.parser;
+    state.sc_first_emitted = 0;
+    state.sc_last_operator = 0;
+    ++state.sc_condition_depth;
+    ++state.condition_nesting;
+    state.in_elsif_condition = elsif;
 }
 
 void EndCondition() {
-    --sc_condition_depth;
-    --condition_nesting;
-    in_elsif_condition = false;
+    parser_state& state = compiler.parser;
+    --state.sc_condition_depth;
+    --state.condition_nesting;
+    state.in_elsif_condition = false;
 }
 
 void CheckInitialized(symbol_t v, int32_t emit) {
@@ -231,7 +204,7 @@ void CheckInitialized(symbol_t v, int32_t emit) {
     if (e.storage != STORAGE_VARIABLE) return;
     if (e.scope == SCOPE_ROUTINE_LOOP || e.scope == SCOPE_TOPLEVEL_LOOP) return;
     if (e.scope == SCOPE_ROUTINE) {
-        if (e.private_index < entry_of(current_routine).arg_count) return;  // a parameter
+        if (e.private_index < entry_of(compiler.symbols.current_routine).arg_count) return;  // a parameter
     } else if (e.start_value != UNASSIGNED) {
         return;
     }
@@ -241,15 +214,17 @@ void CheckInitialized(symbol_t v, int32_t emit) {
         emit_op(e.scope == SCOPE_GLOBAL || e.scope == SCOPE_FILE ? GLOBAL_INIT_CHECK : PRIVATE_INIT_CHECK);
         emit_addr(v);
     }
-    if (condition_nesting > 0 && sc_first_emitted == 1) return;  // may be skipped
-    set_marks.push_back(v);
-    entry_of(v).set_depth = statement_depth + (in_elsif_condition ? 1 : 0);
+    parser_state& state = compiler.parser;
+    if (state.condition_nesting > 0 && state.sc_first_emitted == 1) return;  // may be skipped
+    state.set_marks.push_back(v);
+    entry_of(v).set_depth = state.statement_depth + (state.in_elsif_condition ? 1 : 0);
 }
 
 void ReleaseSetMarks() {
-    while (!set_marks.empty() && entry_of(set_marks.back()).set_depth > statement_depth) {
-        entry_of(set_marks.back()).set_depth = -1;
-        set_marks.pop_back();
+    parser_state& state = compiler.parser;
+    while (!state.set_marks.empty() && entry_of(state.set_marks.back()).set_depth > state.statement_depth) {
+        entry_of(state.set_marks.back()).set_depth = -1;
+        state.set_marks.pop_back();
     }
 }
 
@@ -257,25 +232,27 @@ void ReleaseSetMarks() {
 
 void EmitJumpPlaceholder() {
     emit_addr(0);
-    forward_jumps.push_back(code_length());
+    compiler.parser.forward_jumps.push_back(code_length());
 }
 
 void RetargetJumps() {
     const int32_t length = code_length();
     // From the last to the first, so that a chain of jumps running forward
     // through the code resolves to its final target.
-    for (auto p = forward_jumps.rbegin(); p != forward_jumps.rend(); ++p) {
-        int32_t& word = active_il[static_cast<size_t>(*p) - 1];
+    std::vector<int32_t>& code = compiler.emitter.active_il;
+    std::vector<int32_t>& jumps = compiler.parser.forward_jumps;
+    for (auto p = jumps.rbegin(); p != jumps.rend(); ++p) {
+        int32_t& word = code[static_cast<size_t>(*p) - 1];
         const int32_t d = word;
         if (d < 1 || d >= length) continue;  // past the end: no instruction there yet
-        const int32_t op = active_il[static_cast<size_t>(d) - 1];
-        if (op == ELSE || op == ENDWHILE || op == EXIT) word = active_il[static_cast<size_t>(d)];  // its target
+        const int32_t op = code[static_cast<size_t>(d) - 1];
+        if (op == ELSE || op == ENDWHILE || op == EXIT) word = code[static_cast<size_t>(d)];  // its target
     }
-    forward_jumps.clear();
+    jumps.clear();
 }
 
-void AddIfPatch(int32_t position) { if_patches.push_back(position); }
-void AddExitPatch(int32_t position) { exit_patches.push_back(position); }
+void AddIfPatch(int32_t position) { compiler.parser.if_patches.push_back(position); }
+void AddExitPatch(int32_t position) { compiler.parser.exit_patches.push_back(position); }
 
 namespace {
 
@@ -288,33 +265,5 @@ void resolve_patches(std::vector<int32_t>& patches, size_t mark) {
 
 }  // namespace
 
-void ResolveIfPatches(size_t mark) { resolve_patches(if_patches, mark); }
-void ResolveExitPatches(size_t mark) { resolve_patches(exit_patches, mark); }
-
-// ---- reset ------------------------------------------------------------------------------------------------------
-
-void ResetParser() {
-    if_patches.clear();
-    exit_patches.clear();
-    forward_jumps.clear();
-    set_marks.clear();
-    loop_depth = 0;
-    statement_depth = 0;
-    loop_kinds.clear();
-    loop_vars.clear();
-    loop_tops.clear();
-    sc_condition_depth = 0;
-    sc_first_emitted = 0;
-    sc_patch_pos = 0;
-    sc_last_operator = 0;
-    factor_count = 0;
-    assign_target = 0;
-    target_read_depth = -1;
-    rhs_call_effects = 0;
-    private_count = 0;
-    function_returned = 0;
-    profile_sample_size = 0;
-    pending_token = {NO_PENDING_TOKEN, 0};
-    condition_nesting = 0;
-    in_elsif_condition = false;
-}
+void ResolveIfPatches(size_t mark) { resolve_patches(compiler.parser.if_patches, mark); }
+void ResolveExitPatches(size_t mark) { resolve_patches(compiler.parser.exit_patches, mark); }

@@ -18,62 +18,15 @@
 
 #include <cstdint>
 #include <string_view>
-#include <vector>
 
+#include "frontend/compiler_state.h"
 #include "frontend/lookup.h"
 #include "frontend/symtab.h"
 
-// ---- parser state ---------------------------------------------------------------------
-// Jump words that must be patched to the end of the current if statement, and
-// to the end of the current loop (exit statements, a while's `and` jump). A
-// statement remembers a list's length when it begins and resolves only what
-// was added since.
-extern std::vector<int32_t> if_patches;
-extern std::vector<int32_t> exit_patches;
-// The jump words RetargetJumps revisits when the statement or routine ends.
-extern std::vector<int32_t> forward_jumps;
-// The variables whose set_depth the parser has set, in the order it set them.
-extern std::vector<symbol_t> set_marks;
-
-extern int32_t loop_depth;       // number of enclosing loops
-extern int32_t statement_depth;  // nesting of statement lists: 0 at top level
-
-// The enclosing loops, innermost last: KW_WHILE or KW_FOR; a for loop's
-// variable (0 for a while); and where the loop begins.
-struct loop_top {
-    int32_t top;        // for: position of the FOR's exit-address word;
-                        // while: position of the first word of the condition code
-    int32_t test_jump;  // while: position of the WHILE's address word, 0 when the test was dropped
-};
-extern std::vector<int32_t> loop_kinds;
-extern std::vector<symbol_t> loop_vars;
-extern std::vector<loop_top> loop_tops;
-
-// Short-circuit state of the condition being parsed. sc_condition_depth is
-// above 0 while `and`/`or` compile to short-circuit jumps (an if, elsif or
-// while condition outside argument lists, brace lists and subscripts).
-extern int32_t sc_condition_depth;
-extern int32_t sc_first_emitted;  // 1 once an SC1 instruction was emitted in this condition
-extern int32_t sc_patch_pos;      // jump word of the last SC1 the outermost Expr emitted, or 0
-extern int32_t sc_last_operator;  // KW_AND / KW_OR of the last pair closed without SC2, or 0
-
-// What the assignment statement learns from its right side to decide whether
-// the target must be copied before one of its elements is replaced.
-extern int32_t factor_count;       // factors parsed
-extern symbol_t assign_target;     // the variable being assigned, 0 when none
-extern int32_t target_read_depth;  // subscripts with which the right side reads the target; -1 none
-extern int32_t rhs_call_effects;   // effect bits of the routines the right side calls
-
-extern int32_t private_count;    // frame index of the next private of the current routine
-extern int32_t function_returned;  // 1 once the routine body had a return with a value
-
-// The options of the with/without statements not kept elsewhere (with_trace,
-// with_profile, with_profile_time, profile_used and profile_time_used live with
-// the source lines, with_type_check with the include frames, with_warning with
-// the diagnostics).
-extern int32_t profile_sample_size;  // the number after "with profile_time", 0 when none
-
-constexpr int32_t NO_PENDING_TOKEN = -999;
+// The parser's state (the jump lists, the enclosing loops, the short-circuit
+// state of a condition, what an assignment learns from its right side, the
+// pushed-back token) is the `parser` part of frontend/compiler_state.h, the
+// with/without options its `options`.
 
 // ---- start and code switching ----------------------------------------------------------
 // Sets the parser state, prepares toplevel_routine and makes its code current.
@@ -160,6 +113,3 @@ void ParseRoutine(int32_t keyword, bool is_global);
 void SetOption(int32_t on);
 [[noreturn]] void ReportUnsupported(std::string_view feature);
 void FinishTopStatement();
-
-// Every parser variable back to its start value: for tests and a fresh compile.
-void ResetParser();

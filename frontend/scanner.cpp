@@ -9,8 +9,6 @@
 #include "frontend/symtab.h"
 #include "runtime/object.h"
 
-int in_block_comment = 0;
-
 namespace {
 
 // ---- character tables ------------------------------------------------------------------
@@ -73,28 +71,30 @@ bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
 // The line is used up: enter a pending include file first, then read the next line.
 void end_of_line() {
-    if (include_at_line_end) IncludeEnter();
+    if (compiler.includes.include_at_line_end) IncludeEnter();
     read_line();
 }
 
 // The characters from 1-based position `from` up to (not including) line_pos.
 std::string_view scanned_since(int32_t from) {
-    return std::string_view(line_text).substr(static_cast<size_t>(from - 1),
-                                              static_cast<size_t>(line_pos - from));
+    const source_state& source = compiler.source;
+    return std::string_view(source.line_text).substr(static_cast<size_t>(from - 1),
+                                                     static_cast<size_t>(source.line_pos - from));
 }
 
 // Skips lines up to one that starts with "-]" (the comment's end, itself
 // ignored too), then reads the line after it.
 void skip_block_comment() {
-    in_block_comment = 1;
+    compiler.scanner.in_block_comment = 1;
+    const std::string& line = compiler.source.line_text;
     for (;;) {
         read_line();
-        if (line_text[0] == END_OF_FILE_MARK)
+        if (line[0] == END_OF_FILE_MARK)
             CompileErr("Block comments must end with \"-]\" at the beginning of a new line.");
-        if (line_text.size() >= 2 && line_text[0] == '-' && line_text[1] == ']') break;
+        if (line.size() >= 2 && line[0] == '-' && line[1] == ']') break;
     }
     end_of_line();
-    in_block_comment = 0;
+    compiler.scanner.in_block_comment = 0;
 }
 
 // ---- names ------------------------------------------------------------------------------
@@ -112,7 +112,7 @@ int32_t qualified_kind(int32_t kind) {
 // A name whose first letter has been read; a namespace name followed by ':'
 // and a word gives the word's qualified token.
 token scan_name() {
-    int32_t start = line_pos - 1;
+    int32_t start = compiler.source.line_pos - 1;
     while (tables.continues_name[static_cast<unsigned char>(next_char())]) {
     }
     step_back();
@@ -125,11 +125,11 @@ token scan_name() {
     }
     next_non_blank();
     step_back();
-    int32_t word_start = line_pos;
+    int32_t word_start = compiler.source.line_pos;
     while (tables.continues_name[static_cast<unsigned char>(next_char())]) {
     }
     step_back();
-    if (line_pos == word_start) CompileErr("an identifier is expected here");
+    if (compiler.source.line_pos == word_start) CompileErr("an identifier is expected here");
     // The namespace's file is set when its include is entered; before that it
     // names no file, and the word becomes an undeclared name.
     object file = entry_of(t.sym).start_value;
@@ -149,7 +149,7 @@ token number_token(double value) {
 
 // A decimal number (or "..") whose first character, a digit or '.', has been read.
 token scan_decimal(int first) {
-    int32_t start = line_pos - 1;
+    int32_t start = compiler.source.line_pos - 1;
     bool integral = first != '.';
     if (first == '.') {
         if (next_char() == '.') return {TK_DOTDOT, 0};
@@ -219,7 +219,7 @@ bool scan_hex(token& result) {
     }
     if (!any) {
         if (c != '!') CompileErr("hex number not formed correctly");
-        if (line_in_file != 1) CompileErr("#! may only be on the first line of a program");
+        if (compiler.source.line_in_file != 1) CompileErr("#! may only be on the first line of a program");
         return false;
     }
     step_back();
@@ -248,7 +248,7 @@ token scan_char_constant() {
 }
 
 token scan_string() {
-    static std::string text;  // reused: no allocation per string once it has grown
+    std::string& text = compiler.scanner.string_text;  // reused: no allocation per string once it has grown
     text.clear();
     for (;;) {
         int c = next_char();
@@ -410,7 +410,7 @@ token Scanner() {
 
 std::string StringToken() {
     int c = next_non_blank();
-    int32_t start = line_pos - 1;
+    int32_t start = compiler.source.line_pos - 1;
     while (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != END_OF_FILE_MARK) c = next_char();
     step_back();
     std::string word(scanned_since(start));
@@ -418,9 +418,8 @@ std::string StringToken() {
     if (comment != std::string::npos) {
         word.resize(comment);
         // The rest of the line is a comment: leave only its newline to be read.
-        if (c == ' ' || c == '\t') line_pos = static_cast<int32_t>(line_text.size());
+        source_state& source = compiler.source;
+        if (c == ' ' || c == '\t') source.line_pos = static_cast<int32_t>(source.line_text.size());
     }
     return word;
 }
-
-void ResetScanner() { in_block_comment = 0; }

@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "driver/tables/token_texts.h"
+#include "frontend/compiler_state.h"
 #include "frontend/lookup.h"
 #include "frontend/source_lines.h"
 
@@ -44,8 +45,8 @@ constexpr int8_t CC_EOF_MARK = -21;
 int8_t char_kind(unsigned char c);
 bool name_char(unsigned char c);
 
-// ---- scanner state ------------------------------------------------------------------
-extern int in_block_comment;  // 1 while a block comment is being skipped
+// The scanner's state is the `scanner` part of frontend/compiler_state.h; the
+// line it reads is in the `source` part.
 
 // ---- reading characters ---------------------------------------------------------------
 [[noreturn]] void nul_char_error();
@@ -53,16 +54,17 @@ extern int in_block_comment;  // 1 while a block comment is being skipped
 // The character at line_pos (0..255), then line_pos += 1. A 0 character stops
 // with "illegal character (ASCII 0)". Past the end of the line it gives '\n'.
 inline int next_char() {
-    size_t at = static_cast<size_t>(line_pos) - 1;
-    ++line_pos;
-    if (at >= line_text.size()) return '\n';
-    int c = static_cast<unsigned char>(line_text[at]);
+    source_state& source = compiler.source;
+    size_t at = static_cast<size_t>(source.line_pos) - 1;
+    ++source.line_pos;
+    if (at >= source.line_text.size()) return '\n';
+    int c = static_cast<unsigned char>(source.line_text[at]);
     if (c == 0) nul_char_error();
     return c;
 }
 
 // Puts the last character back: line_pos -= 1.
-inline void step_back() { --line_pos; }
+inline void step_back() { --compiler.source.line_pos; }
 
 // Skips blanks and TABs; gives the first other character (already read).
 int next_non_blank();
@@ -93,6 +95,3 @@ token Scanner();
 // end, so the next line is read only when the scanner next needs it, after the
 // option has taken effect.
 std::string StringToken();
-
-// Back to the start values (no block comment): for tests and a fresh compile.
-void ResetScanner();

@@ -2,43 +2,21 @@
 
 #include <cstring>
 
-#include "frontend/includes.h"
+#include "frontend/compiler_state.h"
 #include "runtime/files.h"
 #include "runtime/object.h"
 
-std::string line_text;
-int32_t line_pos = 1;
-int32_t line_in_file = 0;
-int32_t global_line = 0;
-
-int32_t active_file = 1;
-int32_t source_handle = -1;
-std::vector<std::string> source_file_names;
-
-int with_trace = 0;
-int with_profile = 0;
-int with_profile_time = 0;
-int profile_used = 0;
-int profile_time_used = 0;
-
-std::vector<source_line_run> source_lines;
-std::vector<text_block> source_chunks;
-int32_t chunk_free_offset = SOURCE_BLOCK_BYTES;
-
 namespace {
-
-// The expanded records, made once on first need.
-std::vector<source_line_entry> expanded_lines;
-bool lines_expanded = false;
 
 const std::string no_file_name;
 
 // Appends a new block of `size` bytes to the store; its first free offset is 1
 // (byte 0 of a block is never used, so no locator is 0).
 void open_text_block(int32_t size) {
+    source_state& source = compiler.source;
     text_block block{std::make_unique<char[]>(static_cast<size_t>(size)), size};
-    source_chunks.push_back(std::move(block));
-    chunk_free_offset = 1;
+    source.source_chunks.push_back(std::move(block));
+    source.chunk_free_offset = 1;
 }
 
 // Gives the bytes of a sequence of character codes as a text; false when x is
@@ -56,8 +34,9 @@ bool sequence_to_line(object x, std::string& out) {
 }  // namespace
 
 const std::string& source_file_name(int32_t file_no) {
-    if (file_no < 1 || static_cast<size_t>(file_no) > source_file_names.size()) return no_file_name;
-    return source_file_names[static_cast<size_t>(file_no - 1)];
+    const source_state& source = compiler.source;
+    if (file_no < 1 || static_cast<size_t>(file_no) > source.source_file_names.size()) return no_file_name;
+    return source.source_file_names[static_cast<size_t>(file_no - 1)];
 }
 
 std::vector<source_line_entry> s_expand(const std::vector<source_line_run>& lines) {
@@ -74,14 +53,16 @@ std::vector<source_line_entry> s_expand(const std::vector<source_line_run>& line
 }
 
 const std::vector<source_line_entry>& expanded_source_lines() {
-    if (!lines_expanded) {
-        expanded_lines = s_expand(source_lines);
-        lines_expanded = true;
+    source_state& source = compiler.source;
+    if (!source.lines_expanded) {
+        source.expanded_lines = s_expand(source.source_lines);
+        source.lines_expanded = true;
     }
-    return expanded_lines;
+    return source.expanded_lines;
 }
 
 int32_t StoreLineText(std::string_view text) {
+    source_state& source = compiler.source;
     const auto length = static_cast<int32_t>(text.size());
     if (length == 0) return 0;
     if (length >= SOURCE_BLOCK_BYTES - 1) {
@@ -89,28 +70,29 @@ int32_t StoreLineText(std::string_view text) {
         // opens a fresh one. The text still starts at offset 1, so its locator
         // follows the same arithmetic as every other.
         open_text_block(length + 1);
-        int32_t locator = 1 + SOURCE_BLOCK_BYTES * static_cast<int32_t>(source_chunks.size() - 1);
-        char* to = source_chunks.back().bytes.get() + 1;
+        int32_t locator = 1 + SOURCE_BLOCK_BYTES * static_cast<int32_t>(source.source_chunks.size() - 1);
+        char* to = source.source_chunks.back().bytes.get() + 1;
         std::memcpy(to, text.data(), text.size());
         to[length - 1] = 0;
-        chunk_free_offset = SOURCE_BLOCK_BYTES;
+        source.chunk_free_offset = SOURCE_BLOCK_BYTES;
         return locator;
     }
-    if (chunk_free_offset + length >= SOURCE_BLOCK_BYTES) open_text_block(SOURCE_BLOCK_BYTES);
-    int32_t start = chunk_free_offset;
-    char* to = source_chunks.back().bytes.get() + start;
+    if (source.chunk_free_offset + length >= SOURCE_BLOCK_BYTES) open_text_block(SOURCE_BLOCK_BYTES);
+    int32_t start = source.chunk_free_offset;
+    char* to = source.source_chunks.back().bytes.get() + start;
     std::memcpy(to, text.data(), text.size());
     to[length - 1] = 0;  // the newline's byte holds the terminator
-    chunk_free_offset = start + length;
-    return start + SOURCE_BLOCK_BYTES * static_cast<int32_t>(source_chunks.size() - 1);
+    source.chunk_free_offset = start + length;
+    return start + SOURCE_BLOCK_BYTES * static_cast<int32_t>(source.source_chunks.size() - 1);
 }
 
 std::string fetch_line(int32_t locator) {
+    const source_state& source = compiler.source;
     if (locator <= 0) return std::string();
     size_t block = static_cast<size_t>(locator / SOURCE_BLOCK_BYTES);
     int32_t offset = locator % SOURCE_BLOCK_BYTES;
-    if (block >= source_chunks.size()) return std::string();
-    const text_block& b = source_chunks[block];
+    if (block >= source.source_chunks.size()) return std::string();
+    const text_block& b = source.source_chunks[block];
     const char* from = b.bytes.get() + offset;
     const void* end = std::memchr(from, 0, static_cast<size_t>(b.size - offset));
     size_t n = end ? static_cast<size_t>(static_cast<const char*>(end) - from)
@@ -119,66 +101,55 @@ std::string fetch_line(int32_t locator) {
 }
 
 void InitLex() {
-    global_line = 0;
-    line_in_file = 0;
-    include_frames.clear();
+    compiler.source.global_line = 0;
+    compiler.source.line_in_file = 0;
+    compiler.includes.include_frames.clear();
     // The scanner's character tables (char_kind, name_char) are constant.
 }
 
 void ResetTP() {
-    with_trace = 0;
-    with_profile = 0;
-    with_profile_time = 0;
-    profile_used = 0;
-    profile_time_used = 0;
+    compile_options& options = compiler.options;
+    options.with_trace = 0;
+    options.with_profile = 0;
+    options.with_profile_time = 0;
+    compiler.profile_used = 0;
+    compiler.profile_time_used = 0;
 }
 
 void read_line() {
-    ++global_line;
-    ++line_in_file;
-    object line = read_file_line(source_handle);
-    if (!sequence_to_line(line, line_text)) line_text.assign(1, END_OF_FILE_MARK);
+    source_state& source = compiler.source;
+    ++source.global_line;
+    ++source.line_in_file;
+    object line = read_file_line(source.source_handle);
+    if (!sequence_to_line(line, source.line_text)) source.line_text.assign(1, END_OF_FILE_MARK);
     drop_reference(line);
-    line_pos = 1;
-    if (line_text.empty() || line_text.back() != '\n') line_text.push_back('\n');
+    source.line_pos = 1;
+    if (source.line_text.empty() || source.line_text.back() != '\n') source.line_text.push_back('\n');
     AppendSourceLine();
 }
 
 void AppendSourceLine() {
+    source_state& source = compiler.source;
+    const compile_options& in_force = compiler.options;
     int32_t options = 0;
     std::string text;  // empty: no text is kept for the line
-    if (with_trace || with_profile || with_profile_time) {
-        if (with_trace) options |= LINE_OPT_TRACE;
-        if (with_profile_time) options |= LINE_OPT_PROFILE_TIME;
-        if (with_profile) options |= LINE_OPT_PROFILE;
+    if (in_force.with_trace || in_force.with_profile || in_force.with_profile_time) {
+        if (in_force.with_trace) options |= LINE_OPT_TRACE;
+        if (in_force.with_profile_time) options |= LINE_OPT_PROFILE_TIME;
+        if (in_force.with_profile) options |= LINE_OPT_PROFILE;
         // Under a profile option the text starts with a 4-byte counter slot.
-        if (with_profile || with_profile_time) text.assign(4, '\0');
-        text += line_text;
+        if (in_force.with_profile || in_force.with_profile_time) text.assign(4, '\0');
+        text += source.line_text;
     }
-    if (!source_lines.empty()) {
-        source_line_run& last = source_lines.back();
+    if (!source.source_lines.empty()) {
+        source_line_run& last = source.source_lines.back();
         const source_line_entry& e = last.entry;
-        if (text.empty() && e.text_locator == 0 && e.file_no == active_file &&
-            e.line + last.repeat + 1 == line_in_file && e.line_options == options) {
+        if (text.empty() && e.text_locator == 0 && e.file_no == source.active_file &&
+            e.line + last.repeat + 1 == source.line_in_file && e.line_options == options) {
             ++last.repeat;
             return;
         }
     }
-    source_line_entry entry{StoreLineText(text), line_in_file, active_file, options};
-    source_lines.push_back({entry, 0});
-}
-
-void reset_source_store() {
-    source_lines.clear();
-    source_chunks.clear();
-    chunk_free_offset = SOURCE_BLOCK_BYTES;
-    expanded_lines.clear();
-    lines_expanded = false;
-    source_file_names.clear();
-    active_file = 1;
-    line_text.clear();
-    line_pos = 1;
-    line_in_file = 0;
-    global_line = 0;
-    ResetTP();
+    source_line_entry entry{StoreLineText(text), source.line_in_file, source.active_file, options};
+    source.source_lines.push_back({entry, 0});
 }

@@ -9,17 +9,6 @@
 #include "frontend/source_lines.h"
 #include "runtime/sequence_ops.h"
 
-SymbolTable symbol_table;
-std::array<symbol_t, NAME_BUCKET_COUNT + 1> name_buckets{};
-symbol_t newest_entry = 0;
-symbol_t file_base_entry = 0;
-symbol_t literal_chain = 0;
-std::vector<int32_t> recent_int_values;
-std::vector<symbol_t> recent_int_entries;
-symbol_t object_type_sym = 0, atom_type_sym = 0, integer_type_sym = 0, sequence_type_sym = 0;
-symbol_t toplevel_routine = 0;
-symbol_t current_routine = 0;
-
 // ---- the table -----------------------------------------------------------------------
 
 symbol_t SymbolTable::append() {
@@ -52,13 +41,13 @@ int32_t hash_name(std::string_view name) {
 
 symbol_t NewEntry(std::string_view name, int32_t private_index, int32_t scope, int32_t token_kind,
                   int32_t bucket, symbol_t bucket_next, symbol_t declared_type) {
-    symbol_t s = symbol_table.append();
-    symtab_entry& e = symbol_table[s];
+    symbol_t s = compiler.symbols.symbol_table.append();
+    symtab_entry& e = entry_of(s);
     add_reference(UNASSIGNED);
     e.start_value = UNASSIGNED;
     e.storage = STORAGE_VARIABLE;
     e.scope = scope;
-    e.decl_file = active_file;
+    e.decl_file = compiler.source.active_file;
     e.name = name;
     e.bucket_next = bucket_next;
     e.token_kind = token_kind;
@@ -66,19 +55,19 @@ symbol_t NewEntry(std::string_view name, int32_t private_index, int32_t scope, i
     e.private_index = private_index;
     e.declared_type = declared_type;
     e.shape = EntryShape::var;
-    if (newest_entry != 0) symbol_table[newest_entry].chain_next = s;
-    newest_entry = s;
+    if (compiler.symbols.newest_entry != 0) entry_of(compiler.symbols.newest_entry).chain_next = s;
+    compiler.symbols.newest_entry = s;
     return s;
 }
 
 symbol_t tmp_alloc() {
-    symbol_t s = symbol_table.append();
-    symbol_table[s].known_type = RESULT_OBJECT;
+    symbol_t s = compiler.symbols.symbol_table.append();
+    entry_of(s).known_type = RESULT_OBJECT;
     return s;
 }
 
 void widen_to_routine(symbol_t s) {
-    symtab_entry& e = symbol_table[s];
+    symtab_entry& e = entry_of(s);
     if (e.shape == EntryShape::routine) return;
     e.il_code.clear();
     e.line_map.clear();
@@ -93,9 +82,9 @@ void widen_to_routine(symbol_t s) {
 }
 
 void DefinedYet(symbol_t s) {
-    const symtab_entry& e = symbol_table[s];
+    const symtab_entry& e = entry_of(s);
     if (e.scope == SCOPE_UNDECLARED || e.scope == SCOPE_AMBIGUOUS || e.scope == SCOPE_BUILTIN) return;
-    if (e.decl_file != active_file) return;
+    if (e.decl_file != compiler.source.active_file) return;
     CompileErr("attempt to redefine " + e.name);
 }
 
@@ -113,14 +102,14 @@ namespace {
 template <typename Matches>
 symbol_t find_literal(Matches matches) {
     symbol_t previous = 0;
-    symbol_t s = literal_chain;
+    symbol_t s = compiler.symbols.literal_chain;
     for (int compared = 0; s != 0 && compared < LITERAL_PROBE_DEPTH; ++compared) {
-        symtab_entry& e = symbol_table[s];
+        symtab_entry& e = entry_of(s);
         if (matches(e.start_value)) {
             if (previous != 0) {
-                symbol_table[previous].chain_next = e.chain_next;
-                e.chain_next = literal_chain;
-                literal_chain = s;
+                entry_of(previous).chain_next = e.chain_next;
+                e.chain_next = compiler.symbols.literal_chain;
+                compiler.symbols.literal_chain = s;
             }
             return s;
         }
@@ -133,11 +122,11 @@ symbol_t find_literal(Matches matches) {
 // A new constant entry holding `value` (its reference kept), the chain's new head.
 symbol_t new_literal(object value) {
     symbol_t made = tmp_alloc();
-    symtab_entry& e = symbol_table[made];
+    symtab_entry& e = entry_of(made);
     e.start_value = value;
     e.storage = STORAGE_CONSTANT;
-    e.chain_next = literal_chain;
-    literal_chain = made;
+    e.chain_next = compiler.symbols.literal_chain;
+    compiler.symbols.literal_chain = made;
     return made;
 }
 
@@ -166,17 +155,19 @@ symbol_t NewDoubleSym(double d) {
 
 symbol_t NewIntSym(int32_t v) {
     if (!fits_integer(v)) return NewDoubleSym(static_cast<double>(v));
-    auto hit = std::find(recent_int_values.begin(), recent_int_values.end(), v);
-    if (hit != recent_int_values.end()) return recent_int_entries[hit - recent_int_values.begin()];
+    std::vector<int32_t>& values = compiler.symbols.recent_int_values;
+    std::vector<symbol_t>& entries = compiler.symbols.recent_int_entries;
+    auto hit = std::find(values.begin(), values.end(), v);
+    if (hit != values.end()) return entries[hit - values.begin()];
     symbol_t made = tmp_alloc();
-    symtab_entry& e = symbol_table[made];
+    symtab_entry& e = entry_of(made);
     e.storage = STORAGE_CONSTANT;
     e.start_value = v;
-    recent_int_values.insert(recent_int_values.begin(), v);
-    recent_int_entries.insert(recent_int_entries.begin(), made);
-    if (recent_int_values.size() > static_cast<size_t>(LITERAL_PROBE_DEPTH)) {
-        recent_int_values.resize(LITERAL_PROBE_DEPTH / 2);
-        recent_int_entries.resize(LITERAL_PROBE_DEPTH / 2);
+    values.insert(values.begin(), v);
+    entries.insert(entries.begin(), made);
+    if (values.size() > static_cast<size_t>(LITERAL_PROBE_DEPTH)) {
+        values.resize(LITERAL_PROBE_DEPTH / 2);
+        entries.resize(LITERAL_PROBE_DEPTH / 2);
     }
     return made;
 }
@@ -184,17 +175,17 @@ symbol_t NewIntSym(int32_t v) {
 // ---- temporaries ---------------------------------------------------------------------
 
 symbol_t NewTempSym() {
-    symtab_entry& routine = symbol_table[current_routine];
+    symtab_entry& routine = entry_of(compiler.symbols.current_routine);
     symbol_t t = routine.temp_chain;
-    while (t != 0 && symbol_table[t].in_use != 0) t = symbol_table[t].chain_next;
+    while (t != 0 && entry_of(t).in_use != 0) t = entry_of(t).chain_next;
     if (t == 0) {
         t = tmp_alloc();
-        symtab_entry& fresh = symbol_table[t];
+        symtab_entry& fresh = entry_of(t);
         fresh.storage = STORAGE_TEMP;
         fresh.chain_next = routine.temp_chain;
         routine.temp_chain = t;
     }
-    symtab_entry& e = symbol_table[t];
+    symtab_entry& e = entry_of(t);
     add_reference(UNASSIGNED);
     store_counted(&e.start_value, UNASSIGNED);
     e.known_type = RESULT_OBJECT;
@@ -202,11 +193,12 @@ symbol_t NewTempSym() {
     return t;
 }
 
-void set_start_value(symbol_t s, object v) { store_counted(&symbol_table[s].start_value, v); }
+void set_start_value(symbol_t s, object v) { store_counted(&entry_of(s).start_value, v); }
 
 // ---- start ---------------------------------------------------------------------------
 
 void InitSymTab() {
+    symtab_state& symbols = compiler.symbols;
     for (int row = 1; row <= KEYWORD_ROW_COUNT; ++row) {
         const keyword_row& k = keyword_row_at(row);
         int32_t bucket = hash_name(k.name);
@@ -214,43 +206,30 @@ void InitSymTab() {
         if (k.token_kind == TK_PROC_NAME || k.token_kind == TK_FUNC_NAME ||
             k.token_kind == TK_TYPE_NAME) {
             widen_to_routine(s);
-            symtab_entry& e = symbol_table[s];
+            symtab_entry& e = entry_of(s);
             e.builtin_op = k.builtin_op;
             e.arg_count = k.arg_count;
             e.effect_bits = k.effect_bits;
         }
         std::string_view name = k.name;
         if (k.token_kind == TK_TYPE_NAME) {
-            if (name == "object") object_type_sym = s;
-            if (name == "atom") atom_type_sym = s;
-            if (name == "integer") integer_type_sym = s;
-            if (name == "sequence") sequence_type_sym = s;
+            if (name == "object") symbols.object_type_sym = s;
+            if (name == "atom") symbols.atom_type_sym = s;
+            if (name == "integer") symbols.integer_type_sym = s;
+            if (name == "sequence") symbols.sequence_type_sym = s;
         } else if (k.token_kind == TK_PROC_NAME && name == "_toplevel_") {
-            toplevel_routine = s;
+            symbols.toplevel_routine = s;
         }
         // Keywords and built-ins go at the tail, so a program's declaration of
         // the same bucket (linked at the head) is always met first.
-        if (name_buckets[bucket] == 0) {
-            name_buckets[bucket] = s;
+        if (symbols.name_buckets[bucket] == 0) {
+            symbols.name_buckets[bucket] = s;
         } else {
-            symbol_t last = name_buckets[bucket];
-            while (symbol_table[last].bucket_next != 0) last = symbol_table[last].bucket_next;
-            symbol_table[last].bucket_next = s;
+            symbol_t last = symbols.name_buckets[bucket];
+            while (entry_of(last).bucket_next != 0) last = entry_of(last).bucket_next;
+            entry_of(last).bucket_next = s;
         }
     }
-    file_base_entry = symbol_table.size();
-    current_routine = toplevel_routine;
-}
-
-void ClearSymTab() {
-    symbol_table.clear();
-    name_buckets.fill(0);
-    newest_entry = 0;
-    file_base_entry = 0;
-    literal_chain = 0;
-    recent_int_values.clear();
-    recent_int_entries.clear();
-    object_type_sym = atom_type_sym = integer_type_sym = sequence_type_sym = 0;
-    toplevel_routine = 0;
-    current_routine = 0;
+    symbols.file_base_entry = symbols.symbol_table.size();
+    symbols.current_routine = symbols.toplevel_routine;
 }

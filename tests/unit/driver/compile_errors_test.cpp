@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "frontend/compile_errors.h"
+#include "frontend/compiler_state.h"
 #include "frontend/source_lines.h"
 #include "runtime/files.h"
 #include "runtime/object.h"
@@ -38,12 +39,10 @@ protected:
         char pattern[] = "/tmp/tv-diag-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir = pattern;
-        reset_compile_diagnostics();
-        reset_source_store();
+        fresh_compiler_state();
     }
     void TearDown() override {
-        reset_compile_diagnostics();
-        reset_source_store();
+        fresh_compiler_state();
         fs::remove_all(dir);
         set_platform(Build::windows);
     }
@@ -61,11 +60,11 @@ protected:
 
     // The current line as the scanner leaves it: file 1 open at line n.
     void at_line(const std::string& file, int32_t n, std::string text, int32_t pos) {
-        source_file_names.assign(1, file);
-        active_file = 1;
-        line_in_file = n;
-        line_text = std::move(text);
-        line_pos = pos;
+        compiler.source.source_file_names.assign(1, file);
+        compiler.source.active_file = 1;
+        compiler.source.line_in_file = n;
+        compiler.source.line_text = std::move(text);
+        compiler.source.line_pos = pos;
     }
 
     // Death-test child set-up: the scratch directory is current, standard input
@@ -86,13 +85,13 @@ TEST_F(Diagnostics, WarningsKeepFirstIssuedOrderAndDropDuplicates) {
     Warning("x is never used");
     Warning("y is never used");
     Warning("x is never used");
-    with_warning = 0;
+    compiler.options.with_warning = 0;
     Warning("z is never used");  // switched off: not kept
-    with_warning = 1;
+    compiler.options.with_warning = 1;
     Warning("y is never used");
     const std::vector<std::string> expected = {"Warning: x is never used\n",
                                                "Warning: y is never used\n"};
-    EXPECT_EQ(pending_warnings, expected);
+    EXPECT_EQ(compiler.errors.pending_warnings, expected);
     int32_t count = 0;
     std::string text = written_by([&](int32_t fn) { count = ShowWarnings(fn); });
     EXPECT_EQ(count, 2);
@@ -101,7 +100,7 @@ TEST_F(Diagnostics, WarningsKeepFirstIssuedOrderAndDropDuplicates) {
 
 TEST_F(Diagnostics, WarningTextIsNeverAFormat) {
     Warning("100% sure %s %d %n");
-    EXPECT_EQ(pending_warnings.at(0), "Warning: 100% sure %s %d %n\n");
+    EXPECT_EQ(compiler.errors.pending_warnings.at(0), "Warning: 100% sure %s %d %n\n");
     EXPECT_EQ(format_message("%s:%d - %s", "a%s.qvw", 7, "%d"), "a%s.qvw:7 - %d");
     std::string long_name(5000, 'n');
     EXPECT_EQ(format_message("<%s>", long_name.c_str()).size(), 5002u);
@@ -122,7 +121,7 @@ TEST_F(Diagnostics, EchoSourceLinePutsTheCaretUnderTheCharacterBeforeThePosition
         at_line("prog.qvw", 3, c.line, c.pos);
         EXPECT_EQ(written_by([](int32_t fn) { EchoSourceLine(fn); }), c.expected);
     }
-    source_file_names.clear();
+    compiler.source.source_file_names.clear();
     EXPECT_EQ(written_by([](int32_t fn) { EchoSourceLine(fn); }), "");
 }
 
@@ -197,8 +196,8 @@ TEST_F(Diagnostics, AnErrorFileThatCannotBeCreatedEndsTheRunAtOnce) {
 
 TEST_F(Diagnostics, InternalErrorPausesInBothBuildsAndWritesNoFile) {
     at_line("lib.qvw", 8, "x\n", 1);
-    source_file_names.assign({"prog.qvw", "lib.qvw"});
-    active_file = 2;
+    compiler.source.source_file_names.assign({"prog.qvw", "lib.qvw"});
+    compiler.source.active_file = 2;
     Warning("not shown");
     for (Build build : {Build::windows, Build::dos}) {
         EXPECT_EXIT(
@@ -223,7 +222,7 @@ TEST_F(Diagnostics, CleanupShowsWarningsAndOnlyQvwPauses) {
         {Build::dos, false, 1, ""},
     };
     for (const Case& c : cases) {
-        reset_compile_diagnostics();
+        fresh_compiler_state();
         if (c.warn) Warning("w");
         EXPECT_EXIT(
             {

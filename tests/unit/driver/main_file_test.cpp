@@ -11,6 +11,7 @@
 
 #include "driver/main_file.h"
 #include "driver/startup_sequence.h"
+#include "frontend/compiler_state.h"
 #include "frontend/source_lines.h"
 #include "runtime/files.h"
 #include "runtime/platform.h"
@@ -109,7 +110,7 @@ protected:
         ASSERT_NE(mkdtemp(pattern), nullptr);
         root = pattern;
         if (const char* p = std::getenv("PATH")) saved_path = p;
-        source_file_names.clear();
+        compiler.source.source_file_names.clear();
     }
     void TearDown() override {
         for (int32_t fn : opened) close_file(fn);
@@ -118,14 +119,14 @@ protected:
         else
             unsetenv("PATH");
         fs::remove_all(root);
-        source_file_names.clear();
+        compiler.source.source_file_names.clear();
     }
     void make_file(const std::string& rel) {
         fs::create_directories(fs::path(root + "/" + rel).parent_path());
         std::ofstream(root + "/" + rel) << "-- a program\n";
     }
     int32_t open_on_path(const std::string& name) {
-        source_file_names.assign(1, name);
+        compiler.source.source_file_names.assign(1, name);
         int32_t fn = OpenOnPath(name, "r");
         if (fn != -1) opened.push_back(fn);
         return fn;
@@ -142,8 +143,8 @@ TEST_F(PathSearch, FindsTheFirstDirectoryThatHoldsTheFileAndRecordsItsPath) {
     std::string list = root + "/a;" + root + "/b;" + root + "/c;" + root + "/d";
     setenv("PATH", list.c_str(), 1);
     EXPECT_GE(open_on_path("prog.qvw"), 3);
-    ASSERT_EQ(source_file_names.size(), 1u);
-    EXPECT_EQ(source_file_names[0], root + "/c\\prog.qvw");
+    ASSERT_EQ(compiler.source.source_file_names.size(), 1u);
+    EXPECT_EQ(compiler.source.source_file_names[0], root + "/c\\prog.qvw");
 }
 
 TEST_F(PathSearch, EntriesAreTrimmedAndEmptyOnesSkipped) {
@@ -152,12 +153,12 @@ TEST_F(PathSearch, EntriesAreTrimmedAndEmptyOnesSkipped) {
     std::string list = " " + root + "/a ;;\t" + root + "/b  ";
     setenv("PATH", list.c_str(), 1);
     EXPECT_GE(open_on_path("prog.qvw"), 3);
-    EXPECT_EQ(source_file_names[0], root + "/b\\prog.qvw");
+    EXPECT_EQ(compiler.source.source_file_names[0], root + "/b\\prog.qvw");
 
     list = root + "/a;" + root + "/with blank ";
     setenv("PATH", list.c_str(), 1);
     EXPECT_GE(open_on_path("other.qvw"), 3);
-    EXPECT_EQ(source_file_names[0], root + "/with blank\\other.qvw");
+    EXPECT_EQ(compiler.source.source_file_names[0], root + "/with blank\\other.qvw");
 }
 
 TEST_F(PathSearch, ANameInTheCurrentDirectoryOrWithADirectoryIsNotSearched) {
@@ -165,11 +166,11 @@ TEST_F(PathSearch, ANameInTheCurrentDirectoryOrWithADirectoryIsNotSearched) {
     std::string list = root + "/a";
     setenv("PATH", list.c_str(), 1);
     EXPECT_EQ(open_on_path("sub\\prog.qvw"), -1);
-    EXPECT_EQ(source_file_names[0], "sub\\prog.qvw");
+    EXPECT_EQ(compiler.source.source_file_names[0], "sub\\prog.qvw");
     // Found where it is named: the recorded name stays as given.
     std::string direct = root + "\\a\\sub\\prog.qvw";
     EXPECT_GE(open_on_path(direct), 3);
-    EXPECT_EQ(source_file_names[0], direct);
+    EXPECT_EQ(compiler.source.source_file_names[0], direct);
 }
 
 TEST_F(PathSearch, NoPathNoSearch) {
@@ -184,15 +185,15 @@ TEST_F(PathSearch, OpenMainFileTakesTheThirdWordAndAddsTheExtension) {
     make_file("prog.qvw");
     std::string list = root;
     setenv("PATH", list.c_str(), 1);
-    source_file_names.clear();
+    compiler.source.source_file_names.clear();
     cmd_args = {"qvw", "qvw", "prog", "arg"};
     cmd_arg_count = 4;
     int32_t fn = OpenMainFile();
     EXPECT_GE(fn, 3);
     if (fn != -1) opened.push_back(fn);
-    ASSERT_EQ(source_file_names.size(), 1u);
-    EXPECT_EQ(source_file_names[0], root + "\\prog.qvw");
-    EXPECT_EQ(DirectoryOf(source_file_names[0]), root + "\\");
+    ASSERT_EQ(compiler.source.source_file_names.size(), 1u);
+    EXPECT_EQ(compiler.source.source_file_names[0], root + "\\prog.qvw");
+    EXPECT_EQ(DirectoryOf(compiler.source.source_file_names[0]), root + "\\");
     cmd_args.clear();
     cmd_arg_count = 0;
 }

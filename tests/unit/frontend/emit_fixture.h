@@ -14,7 +14,10 @@
 //   12  -7  2.5  "text"      emit_opnd of a literal
 //   LESS, ASSIGN, ...        emit_op of the opcode of that name; $ is '$'
 //   += -= *= /= &=           emit_assign_op
-//   @name  #n  ^n            op_arg1 := the symbol / the count n;  op_arg2 := n
+//   @name  #n                the routine, count, checked variable or loop
+//                            variable of the next PROC, RIGHT_BRACE_N,
+//                            CONCAT_N, *_CHECK, FOR or ENDFOR_* (a symbol / n)
+//   ^n                       the loop top of the next ENDFOR_*
 //   &n  &name                emit_addr of a number (a jump word the parser
 //                            appends) or of a symbol
 //   [name  ]                 push name on / pop dollar_stack
@@ -39,21 +42,19 @@ class EmitterTest : public SymtabTest {
 protected:
     void SetUp() override {
         SymtabTest::SetUp();
-        ResetEmitter();
-        with_trace = with_profile = 0;
-        entry_of(toplevel_routine).start_line = 1;
-        current_routine = toplevel_routine;
-        variable("n", integer_type_sym);
-        variable("m", integer_type_sym);
-        variable("x", integer_type_sym);
-        variable("a", atom_type_sym);
-        variable("b", atom_type_sym);
-        variable("o", object_type_sym);
-        variable("p", object_type_sym);
-        variable("s", sequence_type_sym);
-        variable("q", sequence_type_sym);
-        user_type("int_t", integer_type_sym);
-        user_type("atom_t", atom_type_sym);
+        entry_of(compiler.symbols.toplevel_routine).start_line = 1;
+        compiler.symbols.current_routine = compiler.symbols.toplevel_routine;
+        variable("n", compiler.symbols.integer_type_sym);
+        variable("m", compiler.symbols.integer_type_sym);
+        variable("x", compiler.symbols.integer_type_sym);
+        variable("a", compiler.symbols.atom_type_sym);
+        variable("b", compiler.symbols.atom_type_sym);
+        variable("o", compiler.symbols.object_type_sym);
+        variable("p", compiler.symbols.object_type_sym);
+        variable("s", compiler.symbols.sequence_type_sym);
+        variable("q", compiler.symbols.sequence_type_sym);
+        user_type("int_t", compiler.symbols.integer_type_sym);
+        user_type("atom_t", compiler.symbols.atom_type_sym);
         variable("u", names["int_t"]);
         variable("w", names["atom_t"]);
         constant("c5", 5);
@@ -64,17 +65,11 @@ protected:
         constant("cs", make_sequence_word(v));
         constant("c9", UNASSIGNED);
         add_reference(UNASSIGNED);
-        symbol_t i = variable("i", object_type_sym);
+        symbol_t i = variable("i", compiler.symbols.object_type_sym);
         entry_of(i).scope = SCOPE_TOPLEVEL_LOOP;
         routine("f", TK_FUNC_NAME, {"pa", "pb"});
         routine("g", TK_FUNC_NAME, {"ga", "gb"});
         routine("pr", TK_PROC_NAME, {"pra"});
-    }
-
-    void TearDown() override {
-        ResetEmitter();
-        with_trace = with_profile = 0;
-        SymtabTest::TearDown();
     }
 
     symbol_t variable(const std::string& name, symbol_t type) {
@@ -116,9 +111,9 @@ protected:
 
     // Makes a routine the one being compiled, with empty code.
     void enter(const std::string& name) {
-        current_routine = names.at(name);
-        active_il.clear();
-        last_opcode = -1;
+        compiler.symbols.current_routine = names.at(name);
+        compiler.emitter.active_il.clear();
+        compiler.emitter.last_opcode = -1;
     }
 
     symbol_t sym(const std::string& name) { return names.at(name); }
@@ -137,7 +132,7 @@ protected:
     }
 
     // The code so far as a listing.
-    std::string listing() { return disassemble_il(active_il); }
+    std::string listing() { return disassemble_il(compiler.emitter.active_il); }
 
     // run(line), then the listing.
     std::string emitted(const std::string& line) {
@@ -148,33 +143,52 @@ protected:
     std::map<std::string, symbol_t> names;
 
 private:
+    // The words the instructions with their own emit call take besides the stack.
+    int32_t arg1 = 0;
+    int32_t arg2 = 0;
+
+    void request(int32_t op) {
+        switch (op) {
+            case PROC: return emit_call(arg1);
+            case RIGHT_BRACE_N: return emit_brace_list(arg1);
+            case CONCAT_N: return emit_concat_chain(arg1);
+            case INTEGER_CHECK:
+            case SEQUENCE_CHECK:
+            case ATOM_CHECK: return emit_check(op, arg1);
+            case FOR: return emit_for(arg1);
+            case ENDFOR_GENERAL:
+            case ENDFOR_INT_UP1: return emit_end_for(op, arg1, arg2);
+            default: return emit_op(op);
+        }
+    }
+
     void word(const std::string& w) {
         if (names.count(w)) return emit_opnd(names[w]);
         if (w == "$") return emit_op(DOLLAR_REQUEST);
         if (w == "in") {
-            in_target_subscripts = 1;
+            compiler.emitter.in_target_subscripts = 1;
             return;
         }
-        if (w == "]") return dollar_stack.pop_back();
-        if (w == "%path") return emit_opnd(element_copy_temp);
-        if (w == "%copy") return emit_opnd(element_target_temp);
+        if (w == "]") return compiler.emitter.dollar_stack.pop_back();
+        if (w == "%path") return emit_opnd(compiler.emitter.element_copy_temp);
+        if (w == "%copy") return emit_opnd(compiler.emitter.element_target_temp);
         static const std::map<std::string, int32_t> assign_ops = {
             {"+=", TK_PLUS_ASSIGN}, {"-=", TK_MINUS_ASSIGN}, {"*=", TK_TIMES_ASSIGN},
             {"/=", TK_DIVIDE_ASSIGN}, {"&=", TK_CONCAT_ASSIGN}};
         if (auto k = assign_ops.find(w); k != assign_ops.end()) return emit_assign_op(k->second);
         std::string rest = w.substr(1);
         switch (w[0]) {
-            case '@': op_arg1 = names.at(rest); return;
-            case '#': op_arg1 = std::stoi(rest); return;
-            case '^': op_arg2 = std::stoi(rest); return;
+            case '@': arg1 = names.at(rest); return;
+            case '#': arg1 = std::stoi(rest); return;
+            case '^': arg2 = std::stoi(rest); return;
             case '&':
                 if (names.count(rest)) return emit_addr(names[rest]);
                 return emit_addr(std::stoi(rest));
-            case '[': dollar_stack.push_back(names.at(rest)); return;
+            case '[': compiler.emitter.dollar_stack.push_back(names.at(rest)); return;
             case '"': return emit_opnd(NewStringSym(w.substr(1, w.size() - 2)));
             default: break;
         }
-        if (int32_t op = find_opcode(w.c_str())) return emit_op(op);
+        if (int32_t op = find_opcode(w.c_str())) return request(op);
         if (w.find_first_of(".e") != std::string::npos) return emit_opnd(NewDoubleSym(std::stod(w)));
         long long v = std::stoll(w);
         if (v >= MIN_INTEGER_WORD && v <= MAX_INTEGER_WORD)

@@ -32,7 +32,7 @@ class EmitProgram : public CompileTest {
 protected:
     EmitProgram() : CompileTest("/tmp/tv-emit-XXXXXX") {}
 
-    static const std::vector<int32_t>& top_map() { return entry_of(toplevel_routine).line_map; }
+    static const std::vector<int32_t>& top_map() { return entry_of(compiler.symbols.toplevel_routine).line_map; }
 };
 
 // Variables of every type, all assigned first, so that no initialisation check

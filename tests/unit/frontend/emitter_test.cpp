@@ -50,10 +50,10 @@ TEST_F(EmitterTest, PoppedTemporaryIsFreeAndHandedOutAgain) {
     EXPECT_EQ(entry_of(sym("a")).in_use, 0);
     EXPECT_EQ(entry_of(sym("a")).known_type, RESULT_OBJECT);
     // emit_opnd closes the peephole window.
-    last_opcode = PLUS;
+    compiler.emitter.last_opcode = PLUS;
     emit_opnd(sym("a"));
-    EXPECT_EQ(last_opcode, -1);
-    EXPECT_EQ(operand_stack, std::vector<symbol_t>({sym("a")}));
+    EXPECT_EQ(compiler.emitter.last_opcode, -1);
+    EXPECT_EQ(compiler.emitter.operand_stack, std::vector<symbol_t>({sym("a")}));
 }
 
 TEST_F(EmitterTest, KnownIntegers) {
@@ -134,9 +134,9 @@ TEST_F(EmitterTest, ResultTemporariesKnowWhenTheyHoldIntegers) {
     for (const Case& k : cases) {
         restart();
         run(k.postfix);
-        ASSERT_EQ(operand_stack.size(), 1u) << k.postfix;
+        ASSERT_EQ(compiler.emitter.operand_stack.size(), 1u) << k.postfix;
         EXPECT_EQ(IsKnownInteger(TopOperand()), k.known) << k.postfix;
-        EXPECT_EQ(result_in_temp, 1) << k.postfix;
+        EXPECT_EQ(compiler.emitter.result_in_temp, 1) << k.postfix;
     }
 }
 
@@ -168,28 +168,28 @@ TEST_F(EmitterTest, OpcodeGroupsWriteTheirOperandsInSourceOrder) {
     const symbol_t operands[] = {sym("a"), sym("o"), sym("s")};
     for (const Group& g : groups) {
         for (int32_t op : g.ops) {
-            ResetEmitter();
-            result_in_temp = 1 - g.result;  // the request must set it
+            compiler.emitter = emitter_state{};
+            compiler.emitter.result_in_temp = 1 - g.result;  // the request must set it
             for (int k = 0; k < g.operands; ++k) emit_opnd(operands[k]);
             emit_op(op);
             std::vector<int32_t> expected = {op};
             for (int k = 0; k < g.operands; ++k) expected.push_back(operands[k]);
             if (g.result) {
-                ASSERT_EQ(operand_stack.size(), 1u) << opcode_names[op];
-                expected.push_back(operand_stack[0]);
-                EXPECT_EQ(entry_of(operand_stack[0]).storage, STORAGE_TEMP);
+                ASSERT_EQ(compiler.emitter.operand_stack.size(), 1u) << opcode_names[op];
+                expected.push_back(compiler.emitter.operand_stack[0]);
+                EXPECT_EQ(entry_of(compiler.emitter.operand_stack[0]).storage, STORAGE_TEMP);
             } else {
-                EXPECT_TRUE(operand_stack.empty()) << opcode_names[op];
+                EXPECT_TRUE(compiler.emitter.operand_stack.empty()) << opcode_names[op];
             }
-            EXPECT_EQ(active_il, expected) << opcode_names[op];
-            EXPECT_EQ(result_in_temp, g.result ? 1 : 0) << opcode_names[op];
-            EXPECT_EQ(last_opcode, op);
+            EXPECT_EQ(compiler.emitter.active_il, expected) << opcode_names[op];
+            EXPECT_EQ(compiler.emitter.result_in_temp, g.result ? 1 : 0) << opcode_names[op];
+            EXPECT_EQ(compiler.emitter.last_opcode, op);
             // The words agree with the instruction layouts, except where the
             // parser appends more (a line, a jump, a variable).
             if (g.operands > 0 || g.result) {
-                EXPECT_EQ(instruction_length(active_il.data(), active_il.size(), 1,
-                                             [](int32_t) { return proc_shape{0, false}; }),
-                          active_il.size())
+                const std::vector<int32_t>& code = compiler.emitter.active_il;
+                EXPECT_EQ(instruction_length(code.data(), code.size(), 1, [](int32_t) { return proc_shape{0, false}; }),
+                          code.size())
                     << opcode_names[op];
             }
         }
@@ -197,10 +197,13 @@ TEST_F(EmitterTest, OpcodeGroupsWriteTheirOperandsInSourceOrder) {
 }
 
 TEST_F(EmitterTest, RequestsNoRuleTakesEndInAnInternalError) {
-    // The opcodes only a rewrite produces, and words that are no opcode.
+    // The opcodes only a rewrite produces, words that are no opcode, and the
+    // instructions that have an emit call of their own for the word they need.
     for (int32_t request : std::initializer_list<int32_t>{FLOOR_DIV, PLUS1, LESS_IFW, GREATER_IFW_I, NOT_IFW, ASSIGN_I,
-                            ENDFOR_UP, RHS_SUBS_CHECK, SC1_AND_IF, PLENGTH, FOR_I, 0, 175}) {
-        ResetEmitter();
+                            ENDFOR_UP, RHS_SUBS_CHECK, SC1_AND_IF, PLENGTH, FOR_I, 0, 175, PROC, RIGHT_BRACE_N,
+                            CONCAT_N, INTEGER_CHECK, SEQUENCE_CHECK, ATOM_CHECK, FOR, ENDFOR_GENERAL,
+                            ENDFOR_INT_UP1}) {
+        compiler.emitter = emitter_state{};
         EXPECT_EXIT(
             {
                 set_platform(Build::dos);  // the pause reads standard input
@@ -251,15 +254,15 @@ TEST_F(EmitGolden, AssignmentTakesOverTheLastResult) {
 
 TEST_F(EmitterTest, AssignmentStateAfterTakeOver) {
     run("x n m PLUS ASSIGN");
-    EXPECT_EQ(last_opcode, PLUS_I);
-    EXPECT_EQ(result_in_temp, 0);
-    EXPECT_TRUE(operand_stack.empty());
+    EXPECT_EQ(compiler.emitter.last_opcode, PLUS_I);
+    EXPECT_EQ(compiler.emitter.result_in_temp, 0);
+    EXPECT_TRUE(compiler.emitter.operand_stack.empty());
     restart();
     run("o s LENGTH ASSIGN");
-    EXPECT_EQ(last_opcode, LENGTH);
+    EXPECT_EQ(compiler.emitter.last_opcode, LENGTH);
     restart();
     run("x s LENGTH ASSIGN");
-    EXPECT_EQ(last_opcode, ASSIGN_I);
+    EXPECT_EQ(compiler.emitter.last_opcode, ASSIGN_I);
 }
 
 TEST_F(EmitterTest, ConstantDeclaredFromAConstantTakesItsValue) {
@@ -277,13 +280,13 @@ TEST_F(EmitterTest, ConstantDeclaredFromAConstantTakesItsValue) {
 
 TEST_F(EmitterTest, DirectCopyNeverTakesOverTheLastResult) {
     run("s LENGTH");
-    ASSERT_EQ(result_in_temp, 1);
+    ASSERT_EQ(compiler.emitter.result_in_temp, 1);
     symbol_t t = TopOperand();
     emit_copy(sym("a"), sym("p"));
     EXPECT_EQ(listing(), "LENGTH s t1\nASSIGN a p\n");
     EXPECT_EQ(TopOperand(), t);
-    EXPECT_EQ(last_opcode, ASSIGN);
-    EXPECT_EQ(result_in_temp, 0);
+    EXPECT_EQ(compiler.emitter.last_opcode, ASSIGN);
+    EXPECT_EQ(compiler.emitter.result_in_temp, 0);
 }
 
 // ---- checks after an assignment ---------------------------------------------------------------
@@ -355,8 +358,8 @@ TEST_F(EmitGolden, ChecksStayUnlessTheyCannotFail) {
 TEST_F(EmitterTest, OmittedCheckIsStillRecorded) {
     run("x n ASSIGN @x INTEGER_CHECK");
     EXPECT_EQ(listing(), "ASSIGN_I n x\n");
-    EXPECT_EQ(last_opcode, INTEGER_CHECK);
-    EXPECT_EQ(result_in_temp, 0);
+    EXPECT_EQ(compiler.emitter.last_opcode, INTEGER_CHECK);
+    EXPECT_EQ(compiler.emitter.result_in_temp, 0);
 }
 
 // ---- arithmetic with the constants 1 and 2, floor of a division -------------------------------
@@ -416,25 +419,25 @@ TEST_F(EmitGolden, ComparisonsFuseWithTheTest) {
 
 TEST_F(EmitterTest, FusedTestRecordsItsOpcode) {
     run("n m LESSEQ IF");
-    EXPECT_EQ(last_opcode, LESSEQ_IFW_I);
-    EXPECT_TRUE(operand_stack.empty());
+    EXPECT_EQ(compiler.emitter.last_opcode, LESSEQ_IFW_I);
+    EXPECT_TRUE(compiler.emitter.operand_stack.empty());
     restart();
     run("a NOT IF");
-    EXPECT_EQ(last_opcode, NOT_IFW);
+    EXPECT_EQ(compiler.emitter.last_opcode, NOT_IFW);
 }
 
 TEST_F(EmitterTest, WhileOfANonZeroConstantHasNoTest) {
     for (const char* condition : {"1", "-3", "2.0", "c5"}) {
         restart();
         run(std::string(condition) + " WHILE");
-        EXPECT_TRUE(active_il.empty()) << condition;
-        EXPECT_EQ(while_test_omitted, 1) << condition;
-        EXPECT_EQ(last_opcode, WHILE);
-        EXPECT_TRUE(operand_stack.empty());
+        EXPECT_TRUE(compiler.emitter.active_il.empty()) << condition;
+        EXPECT_EQ(compiler.emitter.while_test_omitted, 1) << condition;
+        EXPECT_EQ(compiler.emitter.last_opcode, WHILE);
+        EXPECT_TRUE(compiler.emitter.operand_stack.empty());
     }
     restart();
     run("0 WHILE");
-    EXPECT_EQ(while_test_omitted, 0);
+    EXPECT_EQ(compiler.emitter.while_test_omitted, 0);
 }
 
 // ---- brace lists and unary minus ---------------------------------------------------------------
@@ -458,7 +461,7 @@ TEST_F(EmitGolden, BraceLists) {
 
 TEST_F(EmitterTest, FoldedBraceListKeepsWholeFloatingValues) {
     run("1 2.0 #2 RIGHT_BRACE_N");
-    ASSERT_EQ(operand_stack.size(), 1u);
+    ASSERT_EQ(compiler.emitter.operand_stack.size(), 1u);
     const symtab_entry& e = entry_of(TopOperand());
     EXPECT_EQ(e.storage, STORAGE_CONSTANT);
     ASSERT_TRUE(is_sequence(e.start_value));
@@ -467,9 +470,9 @@ TEST_F(EmitterTest, FoldedBraceListKeepsWholeFloatingValues) {
     EXPECT_EQ(elements(b)[1], 1);
     ASSERT_TRUE(is_double(elements(b)[2]));
     EXPECT_EQ(double_value(elements(b)[2]), 2.0);
-    EXPECT_TRUE(active_il.empty());
-    EXPECT_EQ(last_opcode, RIGHT_BRACE_N);
-    EXPECT_EQ(result_in_temp, 0);
+    EXPECT_TRUE(compiler.emitter.active_il.empty());
+    EXPECT_EQ(compiler.emitter.last_opcode, RIGHT_BRACE_N);
+    EXPECT_EQ(compiler.emitter.result_in_temp, 0);
 }
 
 TEST_F(EmitGolden, UnaryMinusFolds) {
@@ -524,23 +527,23 @@ TEST_F(EmitGolden, SubscriptsAndSlices) {
 
 TEST_F(EmitterTest, SubscriptsTrackTheSequenceForDollar) {
     run("s n RHS_SUBS");
-    ASSERT_EQ(dollar_stack.size(), 1u);
-    EXPECT_EQ(dollar_stack[0], TopOperand());
+    ASSERT_EQ(compiler.emitter.dollar_stack.size(), 1u);
+    EXPECT_EQ(compiler.emitter.dollar_stack[0], TopOperand());
     restart();
     run("o n LHS_SUBS1");
-    EXPECT_EQ(dollar_stack, std::vector<symbol_t>({element_copy_temp}));
-    EXPECT_EQ(operand_stack, std::vector<symbol_t>({element_copy_temp}));
-    EXPECT_NE(element_target_temp, element_copy_temp);
-    EXPECT_EQ(entry_of(element_target_temp).in_use, 1);  // until the copy is put back
+    EXPECT_EQ(compiler.emitter.dollar_stack, std::vector<symbol_t>({compiler.emitter.element_copy_temp}));
+    EXPECT_EQ(compiler.emitter.operand_stack, std::vector<symbol_t>({compiler.emitter.element_copy_temp}));
+    EXPECT_NE(compiler.emitter.element_target_temp, compiler.emitter.element_copy_temp);
+    EXPECT_EQ(entry_of(compiler.emitter.element_target_temp).in_use, 1);  // until the copy is put back
     run("m LHS_SUBS");
-    EXPECT_EQ(dollar_stack.size(), 2u);
-    EXPECT_EQ(entry_of(element_copy_temp).in_use, 1);
+    EXPECT_EQ(compiler.emitter.dollar_stack.size(), 2u);
+    EXPECT_EQ(entry_of(compiler.emitter.element_copy_temp).in_use, 1);
     // '$' gives an integer length.
     restart();
     run("[s $");
     EXPECT_EQ(IsKnownInteger(TopOperand()), 1);
-    EXPECT_EQ(last_opcode, DOLLAR_REQUEST);
-    EXPECT_EQ(result_in_temp, 0);
+    EXPECT_EQ(compiler.emitter.last_opcode, DOLLAR_REQUEST);
+    EXPECT_EQ(compiler.emitter.result_in_temp, 0);
 }
 
 // ---- for loops ---------------------------------------------------------------------------------
@@ -566,9 +569,9 @@ TEST_F(EmitGolden, ForLoops) {
 
 TEST_F(EmitterTest, ForLoopKeepsLimitAndIncrementUntilItsEnd) {
     run("1 n m @i FOR");
-    EXPECT_EQ(entry_of(sym("i")).declared_type, integer_type_sym);
-    ASSERT_EQ(operand_stack.size(), 2u);
-    symbol_t lim = operand_stack[0], inc = operand_stack[1];
+    EXPECT_EQ(entry_of(sym("i")).declared_type, compiler.symbols.integer_type_sym);
+    ASSERT_EQ(compiler.emitter.operand_stack.size(), 2u);
+    symbol_t lim = compiler.emitter.operand_stack[0], inc = compiler.emitter.operand_stack[1];
     EXPECT_EQ(entry_of(lim).in_use, 1);
     EXPECT_EQ(entry_of(inc).in_use, 1);
     // The body's temporaries are others.
@@ -582,8 +585,8 @@ TEST_F(EmitterTest, ForLoopKeepsLimitAndIncrementUntilItsEnd) {
     EXPECT_EQ(listing(),
               "ASSIGN m t1\nASSIGN n t2\nFOR_I t1 t2 1 _toplevel_ i L2\n"
               "L1:\nENDFOR_GENERAL L1 t2 i t1\nL2:\nRETURNT\n");
-    EXPECT_TRUE(check_il(active_il).empty()) << check_il(active_il).front();
-    EXPECT_TRUE(operand_stack.empty());
+    EXPECT_TRUE(check_il(compiler.emitter.active_il).empty()) << check_il(compiler.emitter.active_il).front();
+    EXPECT_TRUE(compiler.emitter.operand_stack.empty());
     EXPECT_EQ(entry_of(lim).in_use, 0);
     restart();
     run("1 10 1 @i FOR");
@@ -591,7 +594,7 @@ TEST_F(EmitterTest, ForLoopKeepsLimitAndIncrementUntilItsEnd) {
     emit_addr(13);
     run("^8 @i ENDFOR_INT_UP1 RETURNT");
     EXPECT_EQ(listing(), "FOR_I 1 10 1 _toplevel_ i L2\nL1:\nENDFOR_INT_UP1 L1 10 i 1\nL2:\nRETURNT\n");
-    EXPECT_EQ(last_opcode, RETURNT);
+    EXPECT_EQ(compiler.emitter.last_opcode, RETURNT);
 }
 
 // ---- calls and returns --------------------------------------------------------------------------
@@ -629,33 +632,33 @@ TEST_F(EmitGolden, CallsAndReturns) {
     restart();
     enter("pr");
     EXPECT_EQ(emitted("RETURNP"), "RETURNP pr\n");
-    EXPECT_TRUE(operand_stack.empty());
+    EXPECT_TRUE(compiler.emitter.operand_stack.empty());
 }
 
 TEST_F(EmitterTest, CallsLeaveTheirResultOnTheStack) {
     run("a @pr PROC");
-    EXPECT_TRUE(operand_stack.empty());
-    EXPECT_EQ(result_in_temp, 0);
+    EXPECT_TRUE(compiler.emitter.operand_stack.empty());
+    EXPECT_EQ(compiler.emitter.result_in_temp, 0);
     run("a b @g PROC");
-    ASSERT_EQ(operand_stack.size(), 1u);
-    EXPECT_EQ(result_in_temp, 1);
+    ASSERT_EQ(compiler.emitter.operand_stack.size(), 1u);
+    EXPECT_EQ(compiler.emitter.result_in_temp, 1);
     run("u @int_t PROC TYPE_CHECK");
-    EXPECT_EQ(operand_stack.size(), 1u);
-    EXPECT_EQ(last_opcode, TYPE_CHECK);
+    EXPECT_EQ(compiler.emitter.operand_stack.size(), 1u);
+    EXPECT_EQ(compiler.emitter.last_opcode, TYPE_CHECK);
 }
 
 TEST_F(EmitterTest, RoutineAndVariableIdsNameTheirContext) {
-    active_file = FILE_B;
+    compiler.source.active_file = FILE_B;
     run("\"p\"");
-    int32_t symbols = symbol_table.size();
+    int32_t symbols = compiler.symbols.symbol_table.size();
     run("ROUTINE_ID");
     EXPECT_EQ(listing(), "ROUTINE_ID _toplevel_ " + std::to_string(symbols) + " \"p\" 3 t1\n");
     EXPECT_EQ(IsKnownInteger(TopOperand()), 1);
-    EXPECT_EQ(result_in_temp, 1);
+    EXPECT_EQ(compiler.emitter.result_in_temp, 1);
     restart();
     enter("g");
     run("\"n\"");
-    symbols = symbol_table.size();
+    symbols = compiler.symbols.symbol_table.size();
     EXPECT_EQ(emitted("VARIABLE_ID"), "VARIABLE_ID g " + std::to_string(symbols) + " \"n\" 1 t1\n");
 }
 
@@ -663,20 +666,20 @@ TEST_F(EmitterTest, RoutineAndVariableIdsNameTheirContext) {
 
 TEST_F(EmitterTest, ShortCircuitPairs) {
     EXPECT_EQ(emitted("a SC1_AND &1 b SC2_AND"), "L1:\nSC1_AND a t1 L1\nSC2_AND b t1\n");
-    ASSERT_EQ(operand_stack.size(), 1u);
+    ASSERT_EQ(compiler.emitter.operand_stack.size(), 1u);
     symbol_t y = TopOperand();
     EXPECT_EQ(IsKnownInteger(y), 1);
     EXPECT_EQ(entry_of(y).in_use, 1);
-    EXPECT_EQ(result_in_temp, 0);
+    EXPECT_EQ(compiler.emitter.result_in_temp, 0);
     // and-then: the second operand is the value; the SC1 temporary is free.
     restart();
     EXPECT_EQ(emitted("a SC1_OR &1 n m LESS SC2_NULL"), "L1:\nSC1_OR a t1 L1\nLESS n m t2\n");
-    ASSERT_EQ(operand_stack.size(), 1u);
+    ASSERT_EQ(compiler.emitter.operand_stack.size(), 1u);
     symbol_t x = TopOperand();
     EXPECT_EQ(entry_of(x).in_use, 1);
-    EXPECT_EQ(entry_of(active_il[2]).in_use, 0);  // the SC1 temporary
-    EXPECT_TRUE(active_il.size() == 8);
-    EXPECT_EQ(last_opcode, SC2_NULL);
+    EXPECT_EQ(entry_of(compiler.emitter.active_il[2]).in_use, 0);  // the SC1 temporary
+    EXPECT_TRUE(compiler.emitter.active_il.size() == 8);
+    EXPECT_EQ(compiler.emitter.last_opcode, SC2_NULL);
 }
 
 // ---- folded built-ins ----------------------------------------------------------------------------
@@ -691,9 +694,9 @@ TEST_F(EmitterTest, PlatformFoldsToTheBuildsNumber) {
 
 TEST_F(EmitterTest, TraceCallsCompileOnlyUnderTheTraceOption) {
     EXPECT_EQ(emitted("1 TRACE"), "");
-    EXPECT_TRUE(operand_stack.empty());
-    EXPECT_EQ(last_opcode, TRACE);
-    with_trace = 1;
+    EXPECT_TRUE(compiler.emitter.operand_stack.empty());
+    EXPECT_EQ(compiler.emitter.last_opcode, TRACE);
+    compiler.options.with_trace = 1;
     EXPECT_EQ(emitted("1 TRACE"), "TRACE 1\n");
     restart();
     EXPECT_EQ(emitted("1 PROFILE"), "PROFILE 1\n");
@@ -702,18 +705,18 @@ TEST_F(EmitterTest, TraceCallsCompileOnlyUnderTheTraceOption) {
 // ---- line starts ------------------------------------------------------------------------------------
 
 TEST_F(EmitterTest, TwoStatementsOnOneLineShareItsEntry) {
-    with_trace = 1;
-    global_line = 3;
+    compiler.options.with_trace = 1;
+    compiler.source.global_line = 3;
     StartSourceLine(1);
     run("o a ASSIGN");
     StartSourceLine(1);
     run("p b ASSIGN");
-    EXPECT_EQ(active_line_map, std::vector<int32_t>({LINE_NO_CODE, LINE_NO_CODE, 0}));
+    EXPECT_EQ(compiler.emitter.active_line_map, std::vector<int32_t>({LINE_NO_CODE, LINE_NO_CODE, 0}));
     EXPECT_EQ(listing(), "STARTLINE 3\nASSIGN a o\nASSIGN b p\n");
-    EXPECT_EQ(last_line_started, 3);
-    global_line = 4;
+    EXPECT_EQ(compiler.emitter.last_line_started, 3);
+    compiler.source.global_line = 4;
     StartSourceLine(1);
-    EXPECT_EQ(active_line_map, std::vector<int32_t>({LINE_NO_CODE, LINE_NO_CODE, 0, 8}));
+    EXPECT_EQ(compiler.emitter.active_line_map, std::vector<int32_t>({LINE_NO_CODE, LINE_NO_CODE, 0, 8}));
 }
 
 TEST_F(EmitterTest, LineStartsEmitStartlineOnlyUnderTraceOrProfile) {
@@ -728,12 +731,12 @@ TEST_F(EmitterTest, LineStartsEmitStartlineOnlyUnderTraceOrProfile) {
     };
     for (const Case& k : cases) {
         restart();
-        with_trace = k.trace;
-        with_profile = k.profile;
-        global_line = 2;
+        compiler.options.with_trace = k.trace;
+        compiler.options.with_profile = k.profile;
+        compiler.source.global_line = 2;
         StartSourceLine(k.flag);
         EXPECT_EQ(listing(), k.il) << k.trace << k.profile << k.flag;
-        EXPECT_EQ(active_line_map, std::vector<int32_t>({LINE_NO_CODE, 0}));
+        EXPECT_EQ(compiler.emitter.active_line_map, std::vector<int32_t>({LINE_NO_CODE, 0}));
     }
 }
 
@@ -741,16 +744,16 @@ TEST_F(EmitterTest, RoutineLinesBelowItsHeaderHaveNoCode) {
     symbol_t r = sym("pr");
     enter("pr");
     entry_of(r).start_line = 10;
-    active_line_map.clear();
-    last_line_started = -1;
-    global_line = 10;
+    compiler.emitter.active_line_map.clear();
+    compiler.emitter.last_line_started = -1;
+    compiler.source.global_line = 10;
     StartSourceLine(0);  // the header
-    global_line = 13;
+    compiler.source.global_line = 13;
     StartSourceLine(1);
     run("a @pr PROC");
-    global_line = 14;
+    compiler.source.global_line = 14;
     StartSourceLine(1);
-    EXPECT_EQ(active_line_map, std::vector<int32_t>({0, LINE_NO_CODE, LINE_NO_CODE, 0, 3}));
+    EXPECT_EQ(compiler.emitter.active_line_map, std::vector<int32_t>({0, LINE_NO_CODE, LINE_NO_CODE, 0, 3}));
 }
 
 // The parser's switch between the top-level code and a routine body: the
@@ -759,65 +762,65 @@ TEST_F(EmitterTest, RoutineLinesBelowItsHeaderHaveNoCode) {
 class CodeSwitch : public EmitterTest {
 protected:
     void begin_routine_body(const std::string& name, int32_t header_line) {
-        saved_code = active_il;
-        saved_map = active_line_map;
-        active_il.clear();
-        active_line_map.clear();
-        last_line_started = -1;
-        last_opcode = -1;
-        current_routine = sym(name);
-        entry_of(current_routine).start_line = header_line;
-        global_line = header_line;
+        saved_code = compiler.emitter.active_il;
+        saved_map = compiler.emitter.active_line_map;
+        compiler.emitter.active_il.clear();
+        compiler.emitter.active_line_map.clear();
+        compiler.emitter.last_line_started = -1;
+        compiler.emitter.last_opcode = -1;
+        compiler.symbols.current_routine = sym(name);
+        entry_of(compiler.symbols.current_routine).start_line = header_line;
+        compiler.source.global_line = header_line;
         StartSourceLine(0);
     }
     void resume_top_level() {
-        routine_map = active_line_map;
-        active_il = saved_code;
-        active_line_map = saved_map;
-        current_routine = toplevel_routine;
-        last_opcode = -1;
+        routine_map = compiler.emitter.active_line_map;
+        compiler.emitter.active_il = saved_code;
+        compiler.emitter.active_line_map = saved_map;
+        compiler.symbols.current_routine = compiler.symbols.toplevel_routine;
+        compiler.emitter.last_opcode = -1;
     }
     std::vector<int32_t> saved_code, saved_map, routine_map;
 };
 
 TEST_F(CodeSwitch, StatementOnTheLineOfEndProcedureGetsItsLineStart) {
-    with_trace = 1;
-    global_line = 1;
+    compiler.options.with_trace = 1;
+    compiler.source.global_line = 1;
     StartSourceLine(1);
     run("o a ASSIGN");  // line 1: top level
     begin_routine_body("pr", 2);
-    global_line = 3;
+    compiler.source.global_line = 3;
     StartSourceLine(1);
     run("a @pr PROC");
-    global_line = 4;  // end procedure  o = b
+    compiler.source.global_line = 4;  // end procedure  o = b
     StartSourceLine(1);
     run("RETURNP");
     resume_top_level();
     StartSourceLine(1);
     run("o b ASSIGN");
     EXPECT_EQ(routine_map, std::vector<int32_t>({0, 0, 5}));
-    EXPECT_EQ(active_line_map, std::vector<int32_t>({0, LINE_NO_CODE, LINE_NO_CODE, 5}));
+    EXPECT_EQ(compiler.emitter.active_line_map, std::vector<int32_t>({0, LINE_NO_CODE, LINE_NO_CODE, 5}));
     EXPECT_EQ(listing(), "STARTLINE 1\nASSIGN a o\nSTARTLINE 4\nASSIGN b o\n");
 }
 
 TEST_F(CodeSwitch, TopLevelCodeThatBeginsAfterARoutine) {
-    with_trace = 1;
+    compiler.options.with_trace = 1;
     begin_routine_body("pr", 1);
-    global_line = 2;  // end procedure  o = b
+    compiler.source.global_line = 2;  // end procedure  o = b
     StartSourceLine(1);
     run("RETURNP");
     resume_top_level();
     StartSourceLine(1);
     run("o b ASSIGN");
-    EXPECT_EQ(active_line_map, std::vector<int32_t>({LINE_NO_CODE, 0}));
+    EXPECT_EQ(compiler.emitter.active_line_map, std::vector<int32_t>({LINE_NO_CODE, 0}));
     EXPECT_EQ(listing(), "STARTLINE 2\nASSIGN b o\n");
 }
 
 TEST_F(CodeSwitch, RoutineOnTheLineOfATopLevelStatement) {
     // o = a  procedure pr(...) ... end procedure  p = b, all on line 1: the top
     // level has line 1's entry already, so the second statement adds none.
-    with_trace = 1;
-    global_line = 1;
+    compiler.options.with_trace = 1;
+    compiler.source.global_line = 1;
     StartSourceLine(1);
     run("o a ASSIGN");
     begin_routine_body("pr", 1);
@@ -827,7 +830,7 @@ TEST_F(CodeSwitch, RoutineOnTheLineOfATopLevelStatement) {
     StartSourceLine(1);
     run("p b ASSIGN");
     EXPECT_EQ(routine_map, std::vector<int32_t>({0}));
-    EXPECT_EQ(active_line_map, std::vector<int32_t>({0}));
+    EXPECT_EQ(compiler.emitter.active_line_map, std::vector<int32_t>({0}));
     EXPECT_EQ(listing(), "STARTLINE 1\nASSIGN a o\nASSIGN b p\n");
 }
 

@@ -1,5 +1,5 @@
-// Front-end tests over a scratch directory: source files written there, the
-// front end's state reset before and after each test, death-test children set
+// Front-end tests over a scratch directory: source files written there, each
+// test started from a fresh front-end state (and left with one), death-test children set
 // up for a compile error, and (CompileTest) programs compiled from source text
 // the way start-up compiles a main file, their IL listed by frontend/il_disasm.h.
 #pragma once
@@ -19,6 +19,7 @@
 #include "driver/startup_sequence.h"
 #include "driver/tables/token_texts.h"
 #include "frontend/compile_errors.h"
+#include "frontend/compiler_state.h"
 #include "frontend/emitter.h"
 #include "frontend/il_disasm.h"
 #include "frontend/includes.h"
@@ -59,32 +60,20 @@ protected:
         std::string pattern = dir_pattern_;
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir = pattern;
-        reset_all();
+        fresh_compiler_state();
         unsetenv("TRVINC");
         set_platform(Build::windows);
-        main_dir = dir + "/";
-        install_dir = dir + "/install";
+        compiler.includes.main_dir = dir + "/";
+        compiler.includes.install_dir = dir + "/install";
     }
 
     void TearDown() override {
         for (int32_t fn = 3; fn < FILE_TABLE_SIZE; ++fn)
             if (file_table[fn].mode != 0) close_file(fn);
-        reset_all();
+        fresh_compiler_state();
         unsetenv("TRVINC");
         std::filesystem::remove_all(dir);
         set_platform(Build::windows);
-    }
-
-    static void reset_all() {
-        ClearSymTab();
-        ResetLookup();
-        reset_compile_diagnostics();
-        reset_source_store();
-        ResetIncludes();
-        ResetScanner();
-        ResetEmitter();
-        ResetParser();
-        source_handle = -1;
     }
 
     // Writes a file under the scratch directory (making its directories).
@@ -108,7 +97,7 @@ protected:
     void in_child() {
         set_platform(Build::dos);
         error_file = dir + "/qv.err";
-        compile_error_file_name = error_file;
+        compiler.errors.compile_error_file_name = error_file;
         if (!std::freopen("/dev/null", "r", stdin)) std::_Exit(98);
         stdin_is_console = 0;
     }
@@ -126,17 +115,23 @@ protected:
 
     // Makes `text` the main file "main.qvw" and makes start-up's
     // initialisations in its order, up to the main file's first line read:
-    // what the parser starts from.
+    // what the parser starts from. The places the include search tries, which
+    // the driver sets before the front end starts, are kept; everything else
+    // starts fresh.
     void start_compile(const std::string& text) {
-        reset_all();
-        if (!error_file.empty()) compile_error_file_name = error_file;
+        std::string main_dir = compiler.includes.main_dir;
+        std::string install_dir = compiler.includes.install_dir;
+        fresh_compiler_state();
+        compiler.includes.main_dir = main_dir;
+        compiler.includes.install_dir = install_dir;
+        if (!error_file.empty()) compiler.errors.compile_error_file_name = error_file;
         write("main.qvw", text);
         for (int i = 0; i < 3; ++i) tmp_alloc();
         widen_to_routine(NewEntry("_call_back_", 0, 0, TK_PROC_NAME, 0, 0, 0));
-        source_file_names.assign(1, "main.qvw");
-        active_file = 1;
-        source_handle = open_reading(dir + "/main.qvw");
-        ASSERT_GE(source_handle, 3);
+        compiler.source.source_file_names.assign(1, "main.qvw");
+        compiler.source.active_file = 1;
+        compiler.source.source_handle = open_reading(dir + "/main.qvw");
+        ASSERT_GE(compiler.source.source_handle, 3);
         InitGlobals();
         InitSymTab();
         InitEmit();
@@ -148,20 +143,20 @@ protected:
     // Compiles `text` as the main file up to the end of the parse.
     void compile(const std::string& text) {
         start_compile(text);
-        if (source_handle < 3) return;  // the main file did not open
+        if (compiler.source.source_handle < 3) return;  // the main file did not open
         parser();
-        if (source_handle >= 3) close_file(source_handle);
-        source_handle = -1;
+        if (compiler.source.source_handle >= 3) close_file(compiler.source.source_handle);
+        compiler.source.source_handle = -1;
     }
 
     // The routine of the program with that name (the newest one).
     static symbol_t routine_named(const std::string& name) {
-        for (symbol_t s = symbol_table.size(); s >= 100; --s)
+        for (symbol_t s = compiler.symbols.symbol_table.size(); s >= 100; --s)
             if (entry_of(s).is_routine() && entry_of(s).name == name) return s;
         return 0;
     }
     static symbol_t symbol_named(const std::string& name) {
-        for (symbol_t s = symbol_table.size(); s >= 100; --s)
+        for (symbol_t s = compiler.symbols.symbol_table.size(); s >= 100; --s)
             if (entry_of(s).has_name() && entry_of(s).name == name) return s;
         return 0;
     }
@@ -172,7 +167,7 @@ protected:
         for (const std::string& f : check_il(code)) out += "FAULT " + f + "\n";
         return out + disassemble_il(code);
     }
-    static std::string top() { return listing(entry_of(toplevel_routine).il_code); }
+    static std::string top() { return listing(entry_of(compiler.symbols.toplevel_routine).il_code); }
     static std::string body(const std::string& name) {
         symbol_t r = routine_named(name);
         return r == 0 ? "no routine " + name : listing(entry_of(r).il_code);

@@ -62,10 +62,10 @@ TEST_F(IlTest, VariableLengthInstructionsAreWalkedFromTheTable) {
         CONCAT_N, 2, b, a, t_second,         //
         PROC, func, a, b, t_first,           // a function: arguments and a target
         PROC, proc, a,                       // a procedure: arguments only
-        FOR_I, one, b, a, toplevel_routine, x, 34,
+        FOR_I, one, b, a, compiler.symbols.toplevel_routine, x, 34,
         STARTLINE, 7,
         ENDFOR_INT_UP1, 27, b, x, one,
-        ROUTINE_ID, toplevel_routine, 104, hi, 1, t_second,
+        ROUTINE_ID, compiler.symbols.toplevel_routine, 104, hi, 1, t_second,
         RETURNT};
     EXPECT_EQ(disassemble_il(code),
               "RIGHT_BRACE_N 3 c b a t1\n"
@@ -146,7 +146,7 @@ TEST_F(IlTest, WalkerKnowsEveryFixedLength) {
         for (char letter : letters) {
             switch (letter) {
             case 'a': code.push_back(1); break;
-            case 'r': code.push_back(toplevel_routine); break;
+            case 'r': code.push_back(compiler.symbols.toplevel_routine); break;
             case '0': code.push_back(0); break;
             default: code.push_back(a);
             }

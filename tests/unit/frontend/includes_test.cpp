@@ -16,10 +16,10 @@ class IncludeStatement : public ScanTest {
 protected:
     // The include statement's line with the scan position after "include".
     void scan_include(const std::string& rest) {
-        source_file_names.assign(1, "main.qvw");
-        line_in_file = 1;
-        line_text = "include" + rest + "\n";
-        line_pos = 8;
+        compiler.source.source_file_names.assign(1, "main.qvw");
+        compiler.source.line_in_file = 1;
+        compiler.source.line_text = "include" + rest + "\n";
+        compiler.source.line_pos = 8;
         IncludeScan();
     }
 };
@@ -39,18 +39,18 @@ TEST_F(IncludeStatement, TheFileNameAndWhatIsLeftForTheScanner) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rest);
         scan_include(c.rest);
-        EXPECT_EQ(pending_include, c.name);
-        EXPECT_EQ(pending_namespace, 0);
-        EXPECT_EQ(include_at_line_end, 1);
+        EXPECT_EQ(compiler.includes.pending_include, c.name);
+        EXPECT_EQ(compiler.includes.pending_namespace, 0);
+        EXPECT_EQ(compiler.includes.include_at_line_end, 1);
         EXPECT_EQ(next_non_blank(), c.next);
-        include_at_line_end = 0;
+        compiler.includes.include_at_line_end = 0;
     }
 }
 
 TEST_F(IncludeStatement, AsDeclaresANamespace) {
     scan_include(" lib.e as lib2 -- comment");
-    ASSERT_NE(pending_namespace, 0);
-    const symtab_entry& e = entry_of(pending_namespace);
+    ASSERT_NE(compiler.includes.pending_namespace, 0);
+    const symtab_entry& e = entry_of(compiler.includes.pending_namespace);
     EXPECT_EQ(e.name, "lib2");
     EXPECT_EQ(e.scope, SCOPE_FILE);
     EXPECT_EQ(e.storage, STORAGE_CONSTANT);
@@ -60,20 +60,20 @@ TEST_F(IncludeStatement, AsDeclaresANamespace) {
     EXPECT_EQ(next_non_blank(), '-');
 
     scan_include(" other.e\tas\tns_9");
-    EXPECT_EQ(entry_of(pending_namespace).name, "ns_9");
+    EXPECT_EQ(entry_of(compiler.includes.pending_namespace).name, "ns_9");
 }
 
 TEST_F(IncludeStatement, ANamespaceNamedLikeABuiltinOrAnotherFilesGlobalGetsItsOwnEntry) {
     symbol_t length = keyfind("length", -1).sym;
-    active_file = 2;
+    compiler.source.active_file = 2;
     symbol_t g = keyfind("g", -1).sym;
     entry_of(g).scope = SCOPE_GLOBAL;
-    active_file = 1;
+    compiler.source.active_file = 1;
 
     scan_include(" a.e as length");
-    symbol_t ns1 = pending_namespace;
+    symbol_t ns1 = compiler.includes.pending_namespace;
     scan_include(" b.e as g");
-    symbol_t ns2 = pending_namespace;
+    symbol_t ns2 = compiler.includes.pending_namespace;
     EXPECT_NE(ns1, length);
     EXPECT_NE(ns2, g);
     EXPECT_EQ(entry_of(length).scope, SCOPE_BUILTIN);
@@ -81,7 +81,7 @@ TEST_F(IncludeStatement, ANamespaceNamedLikeABuiltinOrAnotherFilesGlobalGetsItsO
     EXPECT_EQ(entry_of(g).scope, SCOPE_GLOBAL);
     EXPECT_EQ(keyfind("length", -1).sym, ns1);
     EXPECT_EQ(keyfind("g", -1).sym, ns2);
-    active_file = 2;  // elsewhere the built-in and the global are still found
+    compiler.source.active_file = 2;  // elsewhere the built-in and the global are still found
     EXPECT_EQ(keyfind("length", -1).sym, length);
     EXPECT_EQ(keyfind("g", -1).sym, g);
 }
@@ -139,15 +139,14 @@ class IncludeSearch : public ScanTest {
 protected:
     // Searches for name as an include statement in main.qvw line 1 would.
     std::string found_path(const std::string& name) {
-        source_file_names.assign(1, "main.qvw");
-        line_in_file = 1;
-        line_text = "include " + name + "\n";
-        line_pos = static_cast<int32_t>(line_text.size());
-        pending_include = name;
-        int32_t fn = find_include_file();
-        EXPECT_GE(fn, 3);
-        close_file(fn);
-        return pending_include;
+        compiler.source.source_file_names.assign(1, "main.qvw");
+        compiler.source.line_in_file = 1;
+        compiler.source.line_text = "include " + name + "\n";
+        compiler.source.line_pos = static_cast<int32_t>(compiler.source.line_text.size());
+        const opened_include opened = find_include_file(name);
+        EXPECT_GE(opened.file_no, 3);
+        close_file(opened.file_no);
+        return opened.path;
     }
 
     void failing_search(const std::string& name, const std::string& message) {
@@ -238,8 +237,8 @@ TEST_F(IncludeSearch, TheMainDirectoryIsShownWithoutItsSeparator) {
     struct Case { const char* main; const char* shown; };
     const Case cases[] = {{".\\", "."}, {"", "."}, {"progs\\", "progs"}, {"c:", "c"}};
     for (const Case& c : cases) {
-        main_dir = c.main;
-        install_dir = "\\TARVONIA";  // TRVDIR unset
+        compiler.includes.main_dir = c.main;
+        compiler.includes.install_dir = "\\TARVONIA";  // TRVDIR unset
         failing_search("none.e", std::string("can't find none.e in ") + c.shown + "\nor in \\TARVONIA\\include");
     }
 }
@@ -247,7 +246,7 @@ TEST_F(IncludeSearch, TheMainDirectoryIsShownWithoutItsSeparator) {
 TEST_F(IncludeSearch, TheInstallationDirectoryComesFromTrvdir) {
     write("tv/include/lib.e", "x\n");
     setenv("TRVDIR", (dir + "/tv").c_str(), 1);
-    install_dir = installation_directory(std::getenv("TRVDIR"), nullptr);
+    compiler.includes.install_dir = installation_directory(std::getenv("TRVDIR"), nullptr);
     unsetenv("TRVDIR");
     EXPECT_EQ(found_path("lib.e"), dir + "/tv\\include\\lib.e");
     EXPECT_EQ(installation_directory(nullptr, nullptr), "\\TARVONIA");
@@ -268,11 +267,11 @@ TEST_F(ScanTest, AnIncludedFileIsReadAtTheEndOfTheIncludeLine) {
     write("b.e", "b1\n");
     EXPECT_EQ(run("include a.e m1\nm2\ninclude b.e\nm3\n"),
               "include v:m1 v:a1 v:a2 v:a3 eof v:m2 include v:b1 eof v:m3 eof");
-    EXPECT_EQ(source_file_names, (std::vector<std::string>{"main.qvw", dir + "/a.e", dir + "/b.e"}));
-    EXPECT_EQ(active_file, 1);
-    EXPECT_EQ(line_in_file, 5);  // the main file's own end-of-file line
-    EXPECT_TRUE(include_frames.empty());
-    EXPECT_EQ(visible_files[1], (std::vector<int32_t>{2, 3}));
+    EXPECT_EQ(compiler.source.source_file_names, (std::vector<std::string>{"main.qvw", dir + "/a.e", dir + "/b.e"}));
+    EXPECT_EQ(compiler.source.active_file, 1);
+    EXPECT_EQ(compiler.source.line_in_file, 5);  // the main file's own end-of-file line
+    EXPECT_TRUE(compiler.includes.include_frames.empty());
+    EXPECT_EQ(compiler.lookup.visible_files[1], (std::vector<int32_t>{2, 3}));
 }
 
 TEST_F(ScanTest, APendingIncludeIsEnteredWhereverTheLineEnds) {
@@ -288,7 +287,7 @@ TEST_F(ScanTest, APendingIncludeIsEnteredWhereverTheLineEnds) {
         SCOPED_TRACE(c.main);
         EXPECT_EQ(run(c.main), c.tokens);
         // The records: main's lines up to the include, a.e's three lines, then main again.
-        const std::vector<source_line_entry> lines = s_expand(source_lines);
+        const std::vector<source_line_entry> lines = s_expand(compiler.source.source_lines);
         ASSERT_GE(lines.size(), 4u);
         EXPECT_EQ(lines[c.line_after - 1].file_no, 2);
         EXPECT_EQ(lines[c.line_after - 1].line, 1);
@@ -307,9 +306,9 @@ TEST_F(ScanTest, AFileIsReadOnceHoweverItIsNamed) {
     setenv("TRVINC", (dir + "/inc").c_str(), 1);
     EXPECT_EQ(run("include a.e\ninclude A.E\ninclude sub\\A.E\ninclude a.e\ninclude a.e\ninclude main.qvw\nm"),
               "include v:a1 eof include include include include include v:m eof");
-    EXPECT_EQ(source_file_names.size(), 2u);
+    EXPECT_EQ(compiler.source.source_file_names.size(), 2u);
     // Only membership counts, so each file is listed once.
-    EXPECT_EQ(visible_files[1], (std::vector<int32_t>{2, 1}));
+    EXPECT_EQ(compiler.lookup.visible_files[1], (std::vector<int32_t>{2, 1}));
 }
 
 TEST_F(ScanTest, WhatAFileSeesIsTransitiveAndKeptWithoutRepeats) {
@@ -319,22 +318,22 @@ TEST_F(ScanTest, WhatAFileSeesIsTransitiveAndKeptWithoutRepeats) {
     EXPECT_EQ(run("include a.e\ninclude b.e\nm\n"),
               "include include include v:c eof include v:a eof include include include v:b eof v:m eof");
     // main 1, a.e 2, c.e 3, b.e 4
-    EXPECT_EQ(visible_files[1], (std::vector<int32_t>{2, 3, 4}));
-    EXPECT_EQ(visible_files[2], (std::vector<int32_t>{3, 2}));
-    EXPECT_EQ(visible_files[3], (std::vector<int32_t>{2}));
-    EXPECT_EQ(visible_files[4], (std::vector<int32_t>{2, 3}));
+    EXPECT_EQ(compiler.lookup.visible_files[1], (std::vector<int32_t>{2, 3, 4}));
+    EXPECT_EQ(compiler.lookup.visible_files[2], (std::vector<int32_t>{3, 2}));
+    EXPECT_EQ(compiler.lookup.visible_files[3], (std::vector<int32_t>{2}));
+    EXPECT_EQ(compiler.lookup.visible_files[4], (std::vector<int32_t>{2, 3}));
 }
 
 TEST_F(ScanTest, OptionsSwitchedInAnIncludedFileEndWithIt) {
     write("a.e", "with trace\nwithout type_check\nwithout warning\nwith profile\nx\n");
     EXPECT_EQ(run("include a.e\nm\n"),
               "include with:trace without:type_check without:warning with:profile v:x eof v:m eof");
-    EXPECT_EQ(with_trace, 0);
-    EXPECT_EQ(with_type_check, 1);
-    EXPECT_EQ(with_warning, 1);
-    EXPECT_EQ(with_profile, 0);
+    EXPECT_EQ(compiler.options.with_trace, 0);
+    EXPECT_EQ(compiler.options.with_type_check, 1);
+    EXPECT_EQ(compiler.options.with_warning, 1);
+    EXPECT_EQ(compiler.options.with_profile, 0);
     // The lines are recorded with the options in force when they were read.
-    const std::vector<source_line_entry> lines = s_expand(source_lines);
+    const std::vector<source_line_entry> lines = s_expand(compiler.source.source_lines);
     ASSERT_EQ(lines.size(), 9u);  // main 1, a.e 1..6, main 2..3
     EXPECT_EQ(lines[5].file_no, 2);
     EXPECT_EQ(lines[5].line_options, LINE_OPT_TRACE | LINE_OPT_PROFILE);
@@ -346,34 +345,33 @@ TEST_F(ScanTest, OptionsSwitchedInAnIncludedFileEndWithIt) {
 TEST_F(ScanTest, IncludedFilesStartWithTheIncludersOptionsAndCannotChangeThem) {
     write("a.e", "with trace\nwithout type_check\nwithout warning\nwith profile\nx\n");
     open_main("include a.e\nm\n");
-    with_profile_time = 1;
+    compiler.options.with_profile_time = 1;
+    compiler.options.profile_sample_size = 7;
+    const compile_options includer = compiler.options;
     ASSERT_EQ(Scanner().kind, KW_INCLUDE);
     IncludeScan();
-    symbol_t before = file_base_entry;
+    symbol_t before = compiler.symbols.file_base_entry;
     EXPECT_EQ(describe(Scanner()), "with");  // the first token of a.e
-    EXPECT_EQ(active_file, 2);
-    EXPECT_EQ(file_base_entry, newest_entry);
-    EXPECT_EQ(with_profile_time, 1);  // the includer's options carry on
-    ASSERT_EQ(include_frames.size(), 1u);
-    EXPECT_EQ(include_frames[0].file_no, 1);
-    EXPECT_EQ(include_frames[0].line_in_file, 1);
+    EXPECT_EQ(compiler.source.active_file, 2);
+    EXPECT_EQ(compiler.symbols.file_base_entry, compiler.symbols.newest_entry);
+    EXPECT_EQ(compiler.options, includer);  // the includer's options carry on
+    ASSERT_EQ(compiler.includes.include_frames.size(), 1u);
+    EXPECT_EQ(compiler.includes.include_frames[0].file_no, 1);
+    EXPECT_EQ(compiler.includes.include_frames[0].line_in_file, 1);
 
-    with_trace = 1;
-    with_type_check = 0;
-    with_warning = 0;
-    with_profile = 1;
-    with_profile_time = 0;
+    compiler.options.with_trace = 1;
+    compiler.options.with_type_check = 0;
+    compiler.options.with_warning = 0;
+    compiler.options.with_profile = 1;
+    compiler.options.with_profile_time = 0;
+    compiler.options.profile_sample_size = 50;
     while (Scanner().kind != TK_EOF) {
     }
     EXPECT_EQ(IncludePop(), 1);
-    EXPECT_EQ(active_file, 1);
-    EXPECT_EQ(line_in_file, 1);
-    EXPECT_EQ(file_base_entry, before);
-    EXPECT_EQ(with_trace, 0);
-    EXPECT_EQ(with_type_check, 1);
-    EXPECT_EQ(with_warning, 1);
-    EXPECT_EQ(with_profile, 0);
-    EXPECT_EQ(with_profile_time, 1);
+    EXPECT_EQ(compiler.source.active_file, 1);
+    EXPECT_EQ(compiler.source.line_in_file, 1);
+    EXPECT_EQ(compiler.symbols.file_base_entry, before);
+    EXPECT_EQ(compiler.options, includer);  // every option, the sample size too
     read_line();
     EXPECT_EQ(describe(Scanner()), "v:m");
     EXPECT_EQ(Scanner().kind, TK_EOF);
@@ -402,7 +400,7 @@ TEST_F(ScanTest, ANamespaceGetsTheNumberOfTheFileItNames) {
               "include v:a eof include ns:lib ns:again eof");
     // The main file has ended and hidden its namespaces: find them by number.
     std::map<std::string, object> files;
-    for (symbol_t s = 100; s <= symbol_table.size(); ++s)
+    for (symbol_t s = 100; s <= compiler.symbols.symbol_table.size(); ++s)
         if (entry_of(s).has_name() && entry_of(s).token_kind == TK_NAMESPACE_NAME)
             files[entry_of(s).name] = entry_of(s).start_value;
     EXPECT_EQ(files, (std::map<std::string, object>{{"again", 2}, {"lib", 2}}));

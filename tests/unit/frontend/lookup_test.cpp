@@ -30,7 +30,7 @@ std::vector<std::string> names_in_one_bucket(size_t count) {
 
 std::vector<symbol_t> chain_of(int32_t bucket) {
     std::vector<symbol_t> chain;
-    for (symbol_t s = name_buckets[bucket]; s != 0; s = entry_of(s).bucket_next) chain.push_back(s);
+    for (symbol_t s = compiler.symbols.name_buckets[bucket]; s != 0; s = entry_of(s).bucket_next) chain.push_back(s);
     return chain;
 }
 
@@ -50,7 +50,7 @@ TEST_F(SymtabTest, KeywordsAndBuiltinsComeBackAsTheirOwnTokens) {
         EXPECT_EQ(t.kind, c.kind) << c.word;
         EXPECT_EQ(t.sym, c.sym) << c.word;
     }
-    EXPECT_EQ(symbol_table.size(), 99);  // nothing was made
+    EXPECT_EQ(compiler.symbols.symbol_table.size(), 99);  // nothing was made
 }
 
 TEST_F(SymtabTest, AnUndeclaredNameGetsOneEntryAtTheHeadOfItsBucket) {
@@ -60,10 +60,10 @@ TEST_F(SymtabTest, AnUndeclaredNameGetsOneEntryAtTheHeadOfItsBucket) {
     const symtab_entry& e = entry_of(t.sym);
     EXPECT_EQ(e.scope, SCOPE_UNDECLARED);
     EXPECT_EQ(e.name, "count");
-    EXPECT_EQ(name_buckets[e.bucket], t.sym);
-    EXPECT_TRUE(global_candidates.empty());
+    EXPECT_EQ(compiler.symbols.name_buckets[e.bucket], t.sym);
+    EXPECT_TRUE(compiler.lookup.global_candidates.empty());
     EXPECT_EQ(keyfind("count", -1).sym, t.sym);  // found again, not made again
-    EXPECT_EQ(symbol_table.size(), 100);
+    EXPECT_EQ(compiler.symbols.symbol_table.size(), 100);
 }
 
 TEST_F(SymtabTest, NamesAreCaseSensitive) {
@@ -77,12 +77,12 @@ TEST_F(SymtabTest, NamesAreCaseSensitive) {
 TEST_F(SymtabTest, APrivateShadowsAGlobalOfItsFileUntilTheRoutineEnds) {
     symbol_t global = declare("n", SCOPE_GLOBAL, MAIN);
     symbol_t r = begin_routine("f");
-    symbol_t p = DeclarePrivate(find("n"), integer_type_sym, 0);
+    symbol_t p = DeclarePrivate(find("n"), compiler.symbols.integer_type_sym, 0);
     entry_of(r).arg_count = 1;
     EXPECT_NE(p, global);
     EXPECT_EQ(find("n"), p);
     ExitScope();
-    current_routine = toplevel_routine;
+    compiler.symbols.current_routine = compiler.symbols.toplevel_routine;
     EXPECT_EQ(find("n"), global);
     EXPECT_EQ(entry_of(global).scope, SCOPE_GLOBAL);
 }
@@ -107,8 +107,8 @@ TEST_F(SymtabTest, TwoFilesWithTheSameGlobalAreToldApartByWhatTheReaderIncludes)
         SetUp();
         symbol_t xa = declare("x", SCOPE_GLOBAL, FILE_A);
         symbol_t xb = declare("x", SCOPE_GLOBAL, FILE_B);
-        visible_files[static_cast<size_t>(c.reader)] = c.includes;
-        active_file = c.reader;
+        compiler.lookup.visible_files[static_cast<size_t>(c.reader)] = c.includes;
+        compiler.source.active_file = c.reader;
         token t = keyfind("x", -1);
         switch (c.expect) {
         case FROM_A: EXPECT_EQ(t.sym, xa) << c.what; break;
@@ -117,7 +117,7 @@ TEST_F(SymtabTest, TwoFilesWithTheSameGlobalAreToldApartByWhatTheReaderIncludes)
             EXPECT_EQ(t.kind, TK_VAR_NAME) << c.what;
             EXPECT_EQ(entry_of(t.sym).scope, SCOPE_AMBIGUOUS) << c.what;
             EXPECT_EQ(entry_of(t.sym).decl_file, c.reader) << c.what;
-            EXPECT_EQ(global_candidates.size(), 2u) << c.what;
+            EXPECT_EQ(compiler.lookup.global_candidates.size(), 2u) << c.what;
             break;
         }
     }
@@ -125,18 +125,18 @@ TEST_F(SymtabTest, TwoFilesWithTheSameGlobalAreToldApartByWhatTheReaderIncludes)
 
 TEST_F(SymtabTest, TheOnlyGlobalOfItsNameIsFoundWithoutAnyInclude) {
     symbol_t g = declare("shared", SCOPE_GLOBAL, FILE_B, TK_FUNC_NAME);
-    active_file = FILE_C;  // sees nothing
+    compiler.source.active_file = FILE_C;  // sees nothing
     token t = keyfind("shared", -1);
     EXPECT_EQ(t.sym, g);
     EXPECT_EQ(t.kind, TK_FUNC_NAME);
-    EXPECT_EQ(global_candidates, std::vector<symbol_t>{g});
+    EXPECT_EQ(compiler.lookup.global_candidates, std::vector<symbol_t>{g});
 }
 
 TEST_F(SymtabTest, AProgramGlobalOverridesABuiltinInEveryFile) {
     symbol_t mine = declare("length", SCOPE_GLOBAL, FILE_A, TK_FUNC_NAME);
     EXPECT_NE(mine, 30);
     for (int32_t reader : {MAIN, FILE_A, FILE_B}) {
-        active_file = reader;
+        compiler.source.active_file = reader;
         EXPECT_EQ(find("length"), mine) << "file " << reader;
     }
     // The built-in entry itself is untouched.
@@ -147,12 +147,12 @@ TEST_F(SymtabTest, AProgramGlobalOverridesABuiltinInEveryFile) {
 TEST_F(SymtabTest, AFileLocalNameOfAnotherFileIsNotSeen) {
     symbol_t local = declare("hidden", SCOPE_FILE, FILE_A);
     symbol_t local_length = declare("length", SCOPE_FILE, FILE_A, TK_FUNC_NAME);
-    active_file = MAIN;
+    compiler.source.active_file = MAIN;
     symbol_t seen = find("hidden");
     EXPECT_NE(seen, local);
     EXPECT_EQ(entry_of(seen).scope, SCOPE_UNDECLARED);
     EXPECT_EQ(find("length"), 30);  // the built-in, not a's local one
-    active_file = FILE_A;
+    compiler.source.active_file = FILE_A;
     EXPECT_EQ(find("length"), local_length);
 }
 
@@ -160,7 +160,7 @@ TEST_F(SymtabTest, ANamespaceFindsOnlyGlobalsOfItsFile) {
     symbol_t g = declare("api", SCOPE_GLOBAL, FILE_A, TK_PROC_NAME);
     declare("api", SCOPE_GLOBAL, FILE_B, TK_PROC_NAME);
     symbol_t local = declare("inner", SCOPE_FILE, FILE_A);
-    active_file = MAIN;
+    compiler.source.active_file = MAIN;
     EXPECT_EQ(keyfind("api", FILE_A).sym, g);
     EXPECT_EQ(keyfind("api", FILE_A).kind, TK_PROC_NAME);
 
@@ -198,12 +198,12 @@ TEST_F(SymtabTest, HideUnlinksAnEntryWhereverItStands) {
 }
 
 TEST_F(SymtabTest, HideLeavesEntriesOfNoBucketAlone) {
-    std::array<symbol_t, NAME_BUCKET_COUNT + 1> before = name_buckets;
+    std::array<symbol_t, NAME_BUCKET_COUNT + 1> before = compiler.symbols.name_buckets;
     Hide(4);  // "_call_back_", bucket 0
     Hide(1);  // a call-back temporary
     Hide(NewIntSym(3));
     LinkAtHead(4);
-    EXPECT_EQ(name_buckets, before);
+    EXPECT_EQ(compiler.symbols.name_buckets, before);
 }
 
 TEST_F(SymtabTest, AConstantTakenOutOfItsBucketAndPutBackKeepsTheOthers) {
@@ -216,7 +216,7 @@ TEST_F(SymtabTest, AConstantTakenOutOfItsBucketAndPutBackKeepsTheOthers) {
     symbol_t third = declare(names[2], SCOPE_FILE, MAIN);
     entry_of(constant).storage = STORAGE_CONSTANT;
     int32_t bucket = entry_of(constant).bucket;
-    ASSERT_NE(name_buckets[bucket], constant);
+    ASSERT_NE(compiler.symbols.name_buckets[bucket], constant);
 
     Hide(constant);
     EXPECT_EQ(find(names[1]), second);
@@ -224,11 +224,11 @@ TEST_F(SymtabTest, AConstantTakenOutOfItsBucketAndPutBackKeepsTheOthers) {
     for (symbol_t s : chain_of(bucket)) EXPECT_NE(s, constant);
 
     LinkAtHead(constant);
-    EXPECT_EQ(name_buckets[bucket], constant);
+    EXPECT_EQ(compiler.symbols.name_buckets[bucket], constant);
     EXPECT_EQ(find(names[0]), constant);
     EXPECT_EQ(find(names[1]), second);
     EXPECT_EQ(find(names[2]), third);
-    EXPECT_EQ(symbol_table.size(), third);  // no lookup had to make an entry
+    EXPECT_EQ(compiler.symbols.symbol_table.size(), third);  // no lookup had to make an entry
 }
 
 TEST_F(SymtabTest, LinkingAnEntryAlreadyInItsChainMovesItInsteadOfLooping) {
@@ -274,31 +274,31 @@ TEST_F(SymtabTest, WarnUnusedNamesTheKindAndTheProblem) {
         symbol_t r = begin_routine("f");
         entry_of(r).arg_count = 1;
         symbol_t v = c.scope == SCOPE_FILE ? declare("v", SCOPE_FILE, MAIN)
-                                           : DeclarePrivate(find("v"), object_type_sym, c.private_index);
+                                           : DeclarePrivate(find("v"), compiler.symbols.object_type_sym, c.private_index);
         entry_of(v).storage = c.storage;
         entry_of(v).usage = c.usage;
         WarnUnused(v);
         if (c.warning == nullptr) {
-            EXPECT_TRUE(pending_warnings.empty()) << pending_warnings.front();
+            EXPECT_TRUE(compiler.errors.pending_warnings.empty()) << compiler.errors.pending_warnings.front();
         } else {
-            ASSERT_EQ(pending_warnings.size(), 1u) << c.warning;
-            EXPECT_EQ(pending_warnings[0], std::string("Warning: ") + c.warning + "\n");
+            ASSERT_EQ(compiler.errors.pending_warnings.size(), 1u) << c.warning;
+            EXPECT_EQ(compiler.errors.pending_warnings[0], std::string("Warning: ") + c.warning + "\n");
         }
     }
 }
 
 TEST_F(SymtabTest, WarnUnusedNamesTheFileBeingRead) {
-    active_file = FILE_B;  // "inc/b.e"
+    compiler.source.active_file = FILE_B;  // "inc/b.e"
     symbol_t v = declare("lonely", SCOPE_FILE, FILE_B);
     WarnUnused(v);
-    ASSERT_EQ(pending_warnings.size(), 1u);
-    EXPECT_EQ(pending_warnings[0], "Warning: local variable lonely in b.e is not used\n");
+    ASSERT_EQ(compiler.errors.pending_warnings.size(), 1u);
+    EXPECT_EQ(compiler.errors.pending_warnings[0], "Warning: local variable lonely in b.e is not used\n");
 }
 
 TEST_F(SymtabTest, HideLocalsEndsTheFileLocalNamesOfTheFileBeingFinished) {
     symbol_t kept_global = declare("pub", SCOPE_GLOBAL, MAIN);
-    active_file = FILE_A;
-    file_base_entry = newest_entry;  // file a begins
+    compiler.source.active_file = FILE_A;
+    compiler.symbols.file_base_entry = compiler.symbols.newest_entry;  // file a begins
     symbol_t var = declare("v", SCOPE_FILE, FILE_A);
     symbol_t routine = declare("helper", SCOPE_FILE, FILE_A, TK_PROC_NAME);
     symbol_t global = declare("g", SCOPE_GLOBAL, FILE_A);
@@ -309,17 +309,17 @@ TEST_F(SymtabTest, HideLocalsEndsTheFileLocalNamesOfTheFileBeingFinished) {
     EXPECT_EQ(find("g"), global);
     EXPECT_EQ(find("pub"), kept_global);
     // Only the variable is reported: routines and globals are not.
-    ASSERT_EQ(pending_warnings.size(), 1u);
-    EXPECT_EQ(pending_warnings[0], "Warning: local variable v in a.e is not used\n");
+    ASSERT_EQ(compiler.errors.pending_warnings.size(), 1u);
+    EXPECT_EQ(compiler.errors.pending_warnings[0], "Warning: local variable v in a.e is not used\n");
 }
 
 TEST_F(SymtabTest, HideLocalsLeavesTheIncludersNamesAlone) {
     symbol_t main_local = declare("m", SCOPE_FILE, MAIN);
-    active_file = FILE_A;
-    file_base_entry = newest_entry;
+    compiler.source.active_file = FILE_A;
+    compiler.symbols.file_base_entry = compiler.symbols.newest_entry;
     declare("a_local", SCOPE_FILE, FILE_A);
     HideLocals();
-    active_file = MAIN;
+    compiler.source.active_file = MAIN;
     EXPECT_EQ(find("m"), main_local);
 }
 
@@ -327,9 +327,9 @@ TEST_F(SymtabTest, ExitScopeEndsParametersAndPrivatesAndStopsAtTheNextScope) {
     symbol_t outer = declare("p", SCOPE_FILE, MAIN);
     entry_of(outer).usage = WAS_READ | WAS_WRITTEN;
     symbol_t r = begin_routine("f");
-    symbol_t p = DeclarePrivate(find("p"), integer_type_sym, 0);
+    symbol_t p = DeclarePrivate(find("p"), compiler.symbols.integer_type_sym, 0);
     entry_of(p).usage = WAS_READ | WAS_WRITTEN;
-    symbol_t q = DeclarePrivate(find("q"), integer_type_sym, 1);
+    symbol_t q = DeclarePrivate(find("q"), compiler.symbols.integer_type_sym, 1);
     entry_of(q).usage = WAS_READ;
     entry_of(r).arg_count = 1;
     symbol_t loop = DeclareLoopVariable(find("i"), 2);
@@ -340,8 +340,8 @@ TEST_F(SymtabTest, ExitScopeEndsParametersAndPrivatesAndStopsAtTheNextScope) {
     EXPECT_EQ(find("p"), outer);
     EXPECT_NE(find("q"), q);
     EXPECT_EQ(find("later"), after);  // beyond the routine's run: untouched
-    ASSERT_EQ(pending_warnings.size(), 1u);
-    EXPECT_EQ(pending_warnings[0], "Warning: private variable q in f() in main.qvw is never assigned a value\n");
+    ASSERT_EQ(compiler.errors.pending_warnings.size(), 1u);
+    EXPECT_EQ(compiler.errors.pending_warnings[0], "Warning: private variable q in f() in main.qvw is never assigned a value\n");
 }
 
 // ---- declaring over existing names --------------------------------------------------------
@@ -363,12 +363,12 @@ TEST_F(SymtabTest, APrivateNamedLikeAnotherEntryHidesItWithoutChangingIt) {
         symbol_t old = find(c.name);
         symtab_entry before = entry_of(old);
 
-        symbol_t p = DeclarePrivate(old, atom_type_sym, 0);
+        symbol_t p = DeclarePrivate(old, compiler.symbols.atom_type_sym, 0);
         entry_of(r).arg_count = 1;
         const symtab_entry& e = entry_of(p);
         EXPECT_EQ(e.scope, SCOPE_ROUTINE) << c.name;
         EXPECT_EQ(e.private_index, 0) << c.name;
-        EXPECT_EQ(e.declared_type, atom_type_sym) << c.name;
+        EXPECT_EQ(e.declared_type, compiler.symbols.atom_type_sym) << c.name;
         EXPECT_EQ(e.token_kind, TK_VAR_NAME) << c.name;
         EXPECT_EQ(e.decl_file, MAIN) << c.name;
         EXPECT_EQ(find(c.name), p) << c.name;
@@ -386,18 +386,18 @@ TEST_F(SymtabTest, APrivateNamedLikeAnotherEntryHidesItWithoutChangingIt) {
 
         entry_of(p).usage = WAS_READ | WAS_WRITTEN;
         ExitScope();
-        current_routine = toplevel_routine;
+        compiler.symbols.current_routine = compiler.symbols.toplevel_routine;
         EXPECT_EQ(find(c.name), old) << c.name << " is visible again after the routine";
     }
 }
 
 TEST_F(SymtabTest, APrivateDeclaredTwiceInOneRoutineIsARedefinition) {
     begin_routine("f");
-    symbol_t a = DeclarePrivate(find("a"), integer_type_sym, 0);
+    symbol_t a = DeclarePrivate(find("a"), compiler.symbols.integer_type_sym, 0);
     EXPECT_EXIT(
         {
             prepare_fatal_path();
-            DeclarePrivate(find("a"), integer_type_sym, 1);
+            DeclarePrivate(find("a"), compiler.symbols.integer_type_sym, 1);
         },
         ::testing::ExitedWithCode(1), "attempt to redefine a");
     EXPECT_EQ(entry_of(a).scope, SCOPE_ROUTINE);
@@ -417,7 +417,7 @@ TEST_F(SymtabTest, ATopLevelLoopVariableHidesBuiltinsAndOtherFilesGlobals) {
 
         symbol_t v = DeclareLoopVariable(old, 0);
         EXPECT_EQ(entry_of(v).scope, SCOPE_TOPLEVEL_LOOP) << c.name;
-        EXPECT_EQ(entry_of(v).declared_type, object_type_sym) << c.name;
+        EXPECT_EQ(entry_of(v).declared_type, compiler.symbols.object_type_sym) << c.name;
         EXPECT_EQ(entry_of(v).usage, WAS_READ | WAS_WRITTEN) << c.name;
         EXPECT_EQ(entry_of(v).token_kind, TK_VAR_NAME) << c.name;
         EXPECT_EQ(find(c.name), v) << c.name;
@@ -448,7 +448,7 @@ TEST_F(SymtabTest, ATopLevelLoopVariableNamedLikeAVariableOfItsFileIsARedefiniti
 
 TEST_F(SymtabTest, ALoopVariableInsideARoutineIsAPrivate) {
     begin_routine("f");
-    symbol_t p = DeclarePrivate(find("p"), integer_type_sym, 0);
+    symbol_t p = DeclarePrivate(find("p"), compiler.symbols.integer_type_sym, 0);
     symbol_t v = DeclareLoopVariable(find("length"), 1);
     EXPECT_NE(v, 30);
     EXPECT_EQ(entry_of(v).scope, SCOPE_ROUTINE_LOOP);
@@ -469,7 +469,7 @@ TEST_F(SymtabTest, FileLevelDeclarationsOverBuiltinsAndOtherFilesGlobalsGetEntri
     EXPECT_NE(routine, 34 + 4);
     EXPECT_EQ(entry_of(34 + 4).scope, SCOPE_BUILTIN);
     EXPECT_EQ(find("print"), routine);
-    active_file = FILE_B;
+    compiler.source.active_file = FILE_B;
     EXPECT_EQ(find("print"), 34 + 4);  // a file-local redefinition stays in its file
     EXPECT_EQ(find("shared"), other);
 }

@@ -167,7 +167,7 @@ TEST_F(ParseTest, ShortCircuitWarningOnlyForFunctionsWithEffects) {
                 c.condition + "\nend procedure\n");
         std::vector<std::string> expected;
         if (c.warns) expected.push_back("Warning: main.qvw:13 - call to noisy() might be short-circuited\n");
-        EXPECT_EQ(pending_warnings, expected);
+        EXPECT_EQ(compiler.errors.pending_warnings, expected);
     }
 }
 
@@ -381,7 +381,7 @@ TEST_F(ParseTest, RoutinesCheckTheirParametersAndEndWithTheirReturn) {
     EXPECT_EQ(entry_of(first).name, "n");
     EXPECT_EQ(entry_of(first).private_index, 0);
     EXPECT_EQ(entry_of(entry_of(first).chain_next).private_index, 1);
-    EXPECT_TRUE(pending_warnings.empty());
+    EXPECT_TRUE(compiler.errors.pending_warnings.empty());
 }
 
 TEST_F(ParseTest, GlobalRoutinesAndDeclarations) {
@@ -448,7 +448,7 @@ TEST_F(ParseTest, NamesOfBuiltinsAndOtherFilesGlobalsGetEntriesOfTheirOwn) {
 TEST_F(ParseTest, RedefiningABuiltinWarnsAndTheNameMeansTheNewRoutine) {
     compile("function length(object x)\n    return 0\nend function\n? length(5)\n");
     EXPECT_EQ(top(), "PROC length 5 t1\nQPRINT 1 t1\nRETURNT\n");
-    EXPECT_EQ(pending_warnings, std::vector<std::string>{"Warning: built-in routine length() redefined\n"});
+    EXPECT_EQ(compiler.errors.pending_warnings, std::vector<std::string>{"Warning: built-in routine length() redefined\n"});
 
     // Another file's global routine is hidden silently, and stays intact.
     write("lib.e", "global procedure p()\nend procedure\n");
@@ -457,8 +457,8 @@ TEST_F(ParseTest, RedefiningABuiltinWarnsAndTheNameMeansTheNewRoutine) {
     EXPECT_EQ(entry_of(mine).decl_file, 1);
     EXPECT_EQ(body("p"), "QPRINT 1 1\nRETURNP p\n");
     EXPECT_EQ(top(), "PROC p\nRETURNT\n");
-    EXPECT_EQ(entry_of(toplevel_routine).il_code[1], mine);
-    EXPECT_TRUE(pending_warnings.empty());
+    EXPECT_EQ(entry_of(compiler.symbols.toplevel_routine).il_code[1], mine);
+    EXPECT_TRUE(compiler.errors.pending_warnings.empty());
     symbol_t theirs = 0;
     for (symbol_t s = 100; s < mine; ++s)
         if (entry_of(s).is_routine() && entry_of(s).name == "p") theirs = s;
@@ -472,19 +472,21 @@ TEST_F(ParseTest, RedefiningABuiltinWarnsAndTheNameMeansTheNewRoutine) {
 TEST_F(ParseTest, TopLevelCodeAndLineMaps) {
     compile("");
     EXPECT_EQ(top(), "RETURNT\n");
-    EXPECT_EQ(entry_of(toplevel_routine).line_map, (std::vector<int32_t>{LINE_MAP_END}));
+    EXPECT_EQ(entry_of(compiler.symbols.toplevel_routine).line_map, (std::vector<int32_t>{LINE_MAP_END}));
 
     compile("integer x\nx = 1\nprocedure p()\n\n    x = 2  x = 3\nend procedure\nx = 4\n");
     EXPECT_EQ(top(), "ASSIGN_I 1 x\nASSIGN_I 4 x\nRETURNT\n");
-    EXPECT_EQ(entry_of(toplevel_routine).line_map, (std::vector<int32_t>{-1, 0, -1, -1, -1, -1, 3, LINE_MAP_END}));
+    EXPECT_EQ(entry_of(compiler.symbols.toplevel_routine).line_map,
+              (std::vector<int32_t>{-1, 0, -1, -1, -1, -1, 3, LINE_MAP_END}));
     EXPECT_EQ(entry_of(routine_named("p")).line_map, (std::vector<int32_t>{0, -1, 0, 6, LINE_MAP_END}));
     // The executor starts in the top-level code.
-    EXPECT_EQ(active_il, entry_of(toplevel_routine).il_code);
+    EXPECT_EQ(compiler.emitter.active_il, entry_of(compiler.symbols.toplevel_routine).il_code);
 }
 
 TEST_F(ParseTest, AStatementOnTheLineThatEndsARoutineGetsItsLineStart) {
     compile("integer x\nprocedure p()\n    x = 1\nend procedure x = 2\n");
-    EXPECT_EQ(entry_of(toplevel_routine).line_map, (std::vector<int32_t>{-1, -1, -1, 0, LINE_MAP_END}));
+    EXPECT_EQ(entry_of(compiler.symbols.toplevel_routine).line_map,
+              (std::vector<int32_t>{-1, -1, -1, 0, LINE_MAP_END}));
 }
 
 TEST_F(ParseTest, ConstantsTakeTheirValueAndDoNotSeeThemselves) {
@@ -503,11 +505,11 @@ TEST_F(ParseTest, ALoopVariableEndsWithItsLoop) {
     compile("for k = 1 to 2 do end for\ninteger k\nk = 3\n");
     EXPECT_EQ(top(), "FOR_I 1 2 1 _toplevel_ k L2\nL1:\nENDFOR_INT_UP1 L1 2 k 1\nL2:\nASSIGN_I 3 k\nRETURNT\n");
     symbol_t loop = 0;
-    for (symbol_t s = 100; s <= symbol_table.size(); ++s)
+    for (symbol_t s = 100; s <= compiler.symbols.symbol_table.size(); ++s)
         if (entry_of(s).has_name() && entry_of(s).name == "k" && entry_of(s).scope == SCOPE_TOPLEVEL_LOOP) loop = s;
     ASSERT_NE(loop, 0);
     EXPECT_EQ(entry_of(loop).usage, WAS_READ | WAS_WRITTEN);
-    EXPECT_EQ(entry_of(loop).declared_type, integer_type_sym);  // FOR_I
+    EXPECT_EQ(entry_of(loop).declared_type, compiler.symbols.integer_type_sym);  // FOR_I
     EXPECT_NE(keyfind("k", -1).sym, loop);
 }
 
@@ -536,31 +538,31 @@ TEST_F(ParseTest, TraceEmitsLineStartsAndVariableDisplays) {
 TEST_F(ParseTest, ProfileEmitsLineStarts) {
     compile("integer x\nwith profile\nx = 1\nwithout profile\nx = 2\n");
     EXPECT_EQ(top(), "STARTLINE 3\nASSIGN_I 1 x\nASSIGN_I 2 x\nRETURNT\n");
-    EXPECT_EQ(profile_used, 1);
+    EXPECT_EQ(compiler.profile_used, 1);
 }
 
 TEST_F(ParseTest, ProfileTimeInTheDosBuild) {
     set_platform(Build::dos);
     compile("with profile_time 100\n");
-    EXPECT_EQ(with_profile_time, 1);
-    EXPECT_EQ(profile_time_used, 1);
-    EXPECT_EQ(profile_sample_size, 100);
+    EXPECT_EQ(compiler.options.with_profile_time, 1);
+    EXPECT_EQ(compiler.profile_time_used, 1);
+    EXPECT_EQ(compiler.options.profile_sample_size, 100);
     compile("with profile_time 10.0\n");  // an integral double counts as an integer
-    EXPECT_EQ(profile_sample_size, 10);
+    EXPECT_EQ(compiler.options.profile_sample_size, 10);
     compile("with profile_time\ninteger x\n");
-    EXPECT_EQ(with_profile_time, 1);
+    EXPECT_EQ(compiler.options.with_profile_time, 1);
     // profile after profile_time is refused with a warning.
     compile("with profile_time\nwith profile\n");
-    EXPECT_EQ(with_profile, 0);
-    EXPECT_EQ(pending_warnings, std::vector<std::string>{"Warning: can't mix profile and profile_time\n"});
+    EXPECT_EQ(compiler.options.with_profile, 0);
+    EXPECT_EQ(compiler.errors.pending_warnings, std::vector<std::string>{"Warning: can't mix profile and profile_time\n"});
 }
 
 TEST_F(ParseTest, OptionsSetInAnIncludeFileEndWithIt) {
     write("lib.e", "without type_check\nwith trace\natom y\ny = 1.5\n");
     compile("include lib.e\natom z\nz = 2.5\n");
     EXPECT_EQ(top(), "STARTLINE 5\nASSIGN 1.5 y\nDISPLAY_VAR y\nASSIGN 2.5 z\nRETURNT\n");
-    EXPECT_EQ(with_type_check, 1);
-    EXPECT_EQ(with_trace, 0);
+    EXPECT_EQ(compiler.options.with_type_check, 1);
+    EXPECT_EQ(compiler.options.with_trace, 0);
 }
 
 // ---- initialisation checks --------------------------------------------------------------------------------
@@ -634,7 +636,7 @@ TEST_F(ParseTest, UnreachableStatementWarnings) {
         compile(std::string("procedure p()\n") + c.body + "\nend procedure\n");
         std::vector<std::string> expected;
         if (c.warning) expected.push_back(c.warning);
-        EXPECT_EQ(pending_warnings, expected);
+        EXPECT_EQ(compiler.errors.pending_warnings, expected);
     }
 }
 
@@ -650,15 +652,44 @@ TEST_F(ParseTest, OnePushedBackTokenAtATime) {
     EXPECT_EQ(entry_of(y.sym).name, "y");
 }
 
+TEST_F(ParseTest, EachCompileStartsFromAFreshState) {
+    // What a compile leaves behind (options switched, an include file read,
+    // warnings, literals, temporaries, names) does not reach the next one.
+    const std::string program = "integer x\nfunction f(atom a)\n    return a * 2\nend function\n"
+                                "x = 1\n? f(x) & \"s\"\n";
+    auto outcome = [this] {
+        std::string text = top() + body("f");
+        text += "symbols: " + std::to_string(compiler.symbols.symbol_table.size()) + "\nline options:";
+        for (const source_line_entry& e : s_expand(compiler.source.source_lines))
+            text += " " + std::to_string(e.line_options);
+        for (const std::string& w : compiler.errors.pending_warnings) text += "\n" + w;
+        const compile_options& o = compiler.options;
+        text += "\noptions:";
+        for (int v : {o.with_trace, o.with_profile, o.with_profile_time, o.with_type_check, o.with_warning,
+                      o.profile_sample_size, compiler.profile_used, compiler.profile_time_used})
+            text += " " + std::to_string(v);
+        return text;
+    };
+    compile(program);
+    const std::string first = outcome();
+    write("lib.e", "with trace\nglobal integer g\ng = 3\n");
+    compile("include lib.e\nwithout type_check\nprocedure p()\n    integer unused\nend procedure\n"
+            "? 2.5 & \"s\"\nwith profile\n");
+    ASSERT_EQ(compiler.errors.pending_warnings.size(), 1u);
+    ASSERT_EQ(compiler.options.with_profile, 1);
+    compile(program);
+    EXPECT_EQ(outcome(), first);
+}
+
 TEST_F(ParseTest, RetargetJumpsFollowsChainsOfUnconditionalJumps) {
     compile("integer c\n");
     symbol_t c = symbol_named("c");
     // 1: IF c ->4   4: ELSE ->6   6: ELSE ->8   8: IF c ->11 (past the end)
-    active_il = {IF, c, 4, ELSE, 6, ELSE, 8, IF, c, 11};
-    forward_jumps = {3, 5, 7, 10};
+    compiler.emitter.active_il = {IF, c, 4, ELSE, 6, ELSE, 8, IF, c, 11};
+    compiler.parser.forward_jumps = {3, 5, 7, 10};
     RetargetJumps();
-    EXPECT_EQ(active_il, (std::vector<int32_t>{IF, c, 8, ELSE, 8, ELSE, 8, IF, c, 11}));
-    EXPECT_TRUE(forward_jumps.empty());
+    EXPECT_EQ(compiler.emitter.active_il, (std::vector<int32_t>{IF, c, 8, ELSE, 8, ELSE, 8, IF, c, 11}));
+    EXPECT_TRUE(compiler.parser.forward_jumps.empty());
 }
 
 TEST_F(ParseTest, PathologicalNestingIsACompileErrorNotAStackOverflow) {
@@ -672,7 +703,7 @@ TEST_F(ParseTest, PathologicalNestingIsACompileErrorNotAStackOverflow) {
     compile(parens(500));
     EXPECT_EQ(top(), "QPRINT 1 1\nRETURNT\n");
     compile(blocks(500));
-    EXPECT_EQ(entry_of(toplevel_routine).il_code.size(), 500u * 3 + 1);
+    EXPECT_EQ(entry_of(compiler.symbols.toplevel_routine).il_code.size(), 500u * 3 + 1);
     EXPECT_EXIT(
         {
             in_child();
@@ -795,15 +826,17 @@ program_case read_case(const std::filesystem::path& path) {
     for (const std::string& d : c.dirs) std::filesystem::create_directories(expand(d));
     for (const auto& [name, contents] : c.files) write(expand(name), contents);
     // The installation directory as the driver takes it from TRVDIR, when the case sets it.
-    if (const char* trvdir = std::getenv("TRVDIR")) install_dir = installation_directory(trvdir, nullptr);
+    if (const char* trvdir = std::getenv("TRVDIR"))
+        compiler.includes.install_dir = installation_directory(trvdir, nullptr);
     compile(c.source);
     std::string faults;
-    for (symbol_t s = 1; s <= symbol_table.size(); ++s) {
+    for (symbol_t s = 1; s <= compiler.symbols.symbol_table.size(); ++s) {
         const symtab_entry& e = entry_of(s);
-        if (!e.is_routine() || (s != toplevel_routine && e.scope == SCOPE_BUILTIN)) continue;
+        if (!e.is_routine() || (s != compiler.symbols.toplevel_routine && e.scope == SCOPE_BUILTIN)) continue;
         for (const std::string& f : check_il(e.il_code)) faults += e.name + ": " + f + "\n";
     }
-    if (entry_of(toplevel_routine).il_code.empty() || entry_of(toplevel_routine).il_code.back() != RETURNT)
+    const std::vector<int32_t>& top_code = entry_of(compiler.symbols.toplevel_routine).il_code;
+    if (top_code.empty() || top_code.back() != RETURNT)
         faults += "the top-level code does not end in RETURNT\n";
     std::fputs(faults.c_str(), stderr);
     std::_Exit(faults.empty() ? 0 : 3);

@@ -30,17 +30,17 @@ protected:
         symbol_t callback = NewEntry("_call_back_", 0, 0, TK_PROC_NAME, 0, 0, 0);
         widen_to_routine(callback);
         InitSymTab();
-        current_routine = toplevel_routine;
+        compiler.symbols.current_routine = compiler.symbols.toplevel_routine;
     }
 
     // Makes `text` the main file "main.qvw" (in the scratch directory, shown
     // by its bare name in reports) and reads its first line.
     void open_main(const std::string& text) {
         write("main.qvw", text);
-        source_handle = open_reading(dir + "/main.qvw");
-        ASSERT_GE(source_handle, 3);
-        source_file_names.assign(1, "main.qvw");
-        active_file = 1;
+        compiler.source.source_handle = open_reading(dir + "/main.qvw");
+        ASSERT_GE(compiler.source.source_handle, 3);
+        compiler.source.source_file_names.assign(1, "main.qvw");
+        compiler.source.active_file = 1;
         read_line();
     }
 
@@ -66,10 +66,10 @@ protected:
             } else if (t.kind == KW_WITH || t.kind == KW_WITHOUT) {
                 int on = t.kind == KW_WITH;
                 std::string word = StringToken();
-                if (word == "trace") with_trace = on;
-                if (word == "type_check") with_type_check = on;
-                if (word == "warning") with_warning = on;
-                if (word == "profile") with_profile = on;
+                if (word == "trace") compiler.options.with_trace = on;
+                if (word == "type_check") compiler.options.with_type_check = on;
+                if (word == "warning") compiler.options.with_warning = on;
+                if (word == "profile") compiler.options.with_profile = on;
                 append(out, (on ? "with:" : "without:") + word);
             } else if (t.kind == TK_EOF) {
                 append(out, "eof");

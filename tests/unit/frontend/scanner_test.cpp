@@ -196,7 +196,7 @@ TEST_F(ScanTest, ANameIsLookedUpOnceAndKeepsItsEntry) {
     EXPECT_EQ(first, 100);  // the first entry the program makes
     EXPECT_EQ(Scanner().sym, first);
     EXPECT_EQ(Scanner().sym, first);
-    EXPECT_EQ(symbol_table.size(), 100);
+    EXPECT_EQ(compiler.symbols.symbol_table.size(), 100);
 }
 
 // ---- namespaces ---------------------------------------------------------------------------------
@@ -207,13 +207,13 @@ protected:
 
     void SetUp() override {
         ScanTest::SetUp();
-        active_file = LIB_FILE;
+        compiler.source.active_file = LIB_FILE;
         x_global = declare("x", SCOPE_GLOBAL, TK_VAR_NAME);
         declare("p", SCOPE_GLOBAL, TK_PROC_NAME);
         declare("f", SCOPE_GLOBAL, TK_FUNC_NAME);
         declare("t", SCOPE_GLOBAL, TK_TYPE_NAME);
         declare("hidden", SCOPE_FILE, TK_VAR_NAME);
-        active_file = 1;
+        compiler.source.active_file = 1;
         x_local = declare("x", SCOPE_FILE, TK_VAR_NAME);
         lib = DeclareNamespace(keyfind("lib", -1).sym);
         set_start_value(lib, LIB_FILE);
@@ -294,11 +294,11 @@ TEST_F(ScanTest, AnOptionAfterACutWordCoversTheNextLine) {
     open_main("with trace--on y\nz = 1\n");
     ASSERT_EQ(Scanner().kind, KW_WITH);
     ASSERT_EQ(StringToken(), "trace");
-    EXPECT_EQ(global_line, 1);
-    with_trace = 1;
+    EXPECT_EQ(compiler.source.global_line, 1);
+    compiler.options.with_trace = 1;
     EXPECT_EQ(describe(Scanner()), "v:z");
-    EXPECT_EQ(global_line, 2);
-    const source_line_run& last = source_lines.back();
+    EXPECT_EQ(compiler.source.global_line, 2);
+    const source_line_run& last = compiler.source.source_lines.back();
     EXPECT_EQ(last.entry.line, 2);
     EXPECT_EQ(last.entry.line_options, LINE_OPT_TRACE);
     EXPECT_EQ(fetch_line(last.entry.text_locator), "z = 1");

@@ -7,6 +7,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "frontend/compiler_state.h"
 #include "frontend/source_lines.h"
 #include "runtime/files.h"
 #include "runtime/object.h"
@@ -15,14 +16,14 @@ namespace {
 
 class SourceLines : public ::testing::Test {
 protected:
-    void SetUp() override { reset_source_store(); }
-    void TearDown() override { reset_source_store(); }
+    void SetUp() override { fresh_compiler_state(); }
+    void TearDown() override { fresh_compiler_state(); }
 
     // Records one line as read_line does after reading it.
     static void record(int32_t line, int32_t file, std::string text = "x = 1\n") {
-        line_in_file = line;
-        active_file = file;
-        line_text = std::move(text);
+        compiler.source.line_in_file = line;
+        compiler.source.active_file = file;
+        compiler.source.line_text = std::move(text);
         AppendSourceLine();
     }
 };
@@ -33,28 +34,29 @@ source_line_run run(int32_t locator, int32_t line, int32_t file, int32_t options
 
 TEST_F(SourceLines, LinesWithoutTextShareOneRecordAndACount) {
     for (int32_t i = 1; i <= 3; ++i) record(i, 1);
-    with_trace = 1;
+    compiler.options.with_trace = 1;
     record(4, 1);
-    ASSERT_EQ(source_lines.size(), 2u);
-    EXPECT_EQ(source_lines[0], run(0, 1, 1, 0, 2));
-    EXPECT_NE(source_lines[1].entry.text_locator, 0);
-    EXPECT_EQ(source_lines[1], run(source_lines[1].entry.text_locator, 4, 1, LINE_OPT_TRACE, 0));
+    const std::vector<source_line_run>& lines = compiler.source.source_lines;
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], run(0, 1, 1, 0, 2));
+    EXPECT_NE(lines[1].entry.text_locator, 0);
+    EXPECT_EQ(lines[1], run(lines[1].entry.text_locator, 4, 1, LINE_OPT_TRACE, 0));
 }
 
 TEST_F(SourceLines, TraceOnGivesOneRecordPerLineAndOffStartsANewRun) {
     record(1, 1);
-    with_trace = 1;
+    compiler.options.with_trace = 1;
     record(2, 1, "a = 2\n");
     record(3, 1, "b = 3\n");
-    with_trace = 0;
+    compiler.options.with_trace = 0;
     record(4, 1);
     record(5, 1);
-    ASSERT_EQ(source_lines.size(), 4u);
-    EXPECT_EQ(source_lines[0], run(0, 1, 1, 0, 0));
-    EXPECT_EQ(fetch_line(source_lines[1].entry.text_locator), "a = 2");
-    EXPECT_EQ(fetch_line(source_lines[2].entry.text_locator), "b = 3");
-    EXPECT_EQ(source_lines[1].repeat, 0);
-    EXPECT_EQ(source_lines[3], run(0, 4, 1, 0, 1));
+    ASSERT_EQ(compiler.source.source_lines.size(), 4u);
+    EXPECT_EQ(compiler.source.source_lines[0], run(0, 1, 1, 0, 0));
+    EXPECT_EQ(fetch_line(compiler.source.source_lines[1].entry.text_locator), "a = 2");
+    EXPECT_EQ(fetch_line(compiler.source.source_lines[2].entry.text_locator), "b = 3");
+    EXPECT_EQ(compiler.source.source_lines[1].repeat, 0);
+    EXPECT_EQ(compiler.source.source_lines[3], run(0, 4, 1, 0, 1));
 }
 
 TEST_F(SourceLines, ARunBreaksAtAnotherFileAndAtALineNumberGap) {
@@ -68,7 +70,7 @@ TEST_F(SourceLines, ARunBreaksAtAnotherFileAndAtALineNumberGap) {
     record(7, 1);  // a gap in the numbers cannot continue a run
     const std::vector<source_line_run> expected = {
         run(0, 1, 1, 0, 1), run(0, 1, 2, 0, 2), run(0, 3, 1, 0, 1), run(0, 7, 1, 0, 0)};
-    EXPECT_EQ(source_lines, expected);
+    EXPECT_EQ(compiler.source.source_lines, expected);
 }
 
 TEST_F(SourceLines, OptionBitsAndTheProfileCounterSlot) {
@@ -82,11 +84,11 @@ TEST_F(SourceLines, OptionBitsAndTheProfileCounterSlot) {
     int32_t line = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.options);
-        with_trace = c.trace;
-        with_profile = c.profile;
-        with_profile_time = c.profile_time;
+        compiler.options.with_trace = c.trace;
+        compiler.options.with_profile = c.profile;
+        compiler.options.with_profile_time = c.profile_time;
         record(++line, 1, "\tif x then\n");
-        const source_line_entry& e = source_lines.back().entry;
+        const source_line_entry& e = compiler.source.source_lines.back().entry;
         EXPECT_EQ(e.line_options, c.options);
         EXPECT_NE(e.text_locator, 0);
         EXPECT_EQ(fetch_line(e.text_locator), c.fetched);
@@ -94,9 +96,10 @@ TEST_F(SourceLines, OptionBitsAndTheProfileCounterSlot) {
 }
 
 TEST_F(SourceLines, ResetTPClearsEveryOption) {
-    with_trace = with_profile = with_profile_time = profile_used = profile_time_used = 1;
+    compile_options& o = compiler.options;
+    o.with_trace = o.with_profile = o.with_profile_time = compiler.profile_used = compiler.profile_time_used = 1;
     ResetTP();
-    EXPECT_EQ(with_trace | with_profile | with_profile_time | profile_used | profile_time_used, 0);
+    EXPECT_EQ(o.with_trace | o.with_profile | o.with_profile_time | compiler.profile_used | compiler.profile_time_used, 0);
 }
 
 TEST_F(SourceLines, TextsFillABlockAndATextThatWouldReachItsEndOpensTheNext) {
@@ -109,9 +112,9 @@ TEST_F(SourceLines, TextsFillABlockAndATextThatWouldReachItsEndOpensTheNext) {
     std::string filler(9990 - 8 - 1, 'f');
     filler += '\n';
     EXPECT_EQ(StoreLineText(filler), 8);
-    EXPECT_EQ(chunk_free_offset, 9990);
+    EXPECT_EQ(compiler.source.chunk_free_offset, 9990);
     EXPECT_EQ(StoreLineText("123456789\n"), 1 + SOURCE_BLOCK_BYTES);
-    EXPECT_EQ(source_chunks.size(), 2u);
+    EXPECT_EQ(compiler.source.source_chunks.size(), 2u);
     EXPECT_EQ(fetch_line(first), "abc");
     EXPECT_EQ(fetch_line(5), "de");
     EXPECT_EQ(fetch_line(8), filler.substr(0, filler.size() - 1));
@@ -125,9 +128,9 @@ TEST_F(SourceLines, ALineTooLongForABlockGetsOneOfItsOwn) {
         SCOPED_TRACE(length);
         std::string text(length - 1, 'L');
         text += '\n';
-        const size_t blocks_before = source_chunks.size();
+        const size_t blocks_before = compiler.source.source_chunks.size();
         int32_t locator = StoreLineText(text);
-        EXPECT_EQ(source_chunks.size(), blocks_before + 1);
+        EXPECT_EQ(compiler.source.source_chunks.size(), blocks_before + 1);
         EXPECT_EQ(locator, 1 + SOURCE_BLOCK_BYTES * static_cast<int32_t>(blocks_before));
         EXPECT_EQ(fetch_line(locator), text.substr(0, length - 1));
         // The next text does not share the long text's block.
@@ -156,8 +159,8 @@ TEST_F(SourceLines, ExpandGivesOneRecordPerLine) {
 class ReadLine : public SourceLines {
 protected:
     void TearDown() override {
-        if (source_handle > 2) close_file(source_handle);
-        source_handle = -1;
+        if (compiler.source.source_handle > 2) close_file(compiler.source.source_handle);
+        compiler.source.source_handle = -1;
         if (!path.empty()) std::remove(path.c_str());
         SourceLines::TearDown();
     }
@@ -177,8 +180,8 @@ protected:
         drop_reference(m);
         ASSERT_TRUE(is_integer(fn));
         ASSERT_GE(fn, 3);
-        source_handle = fn;
-        source_file_names.push_back(path);
+        compiler.source.source_handle = fn;
+        compiler.source.source_file_names.push_back(path);
     }
 
     std::string path;
@@ -190,11 +193,11 @@ TEST_F(ReadLine, AHundredLinesWithoutOptionsAreOneRecord) {
     open_source(contents);
     InitLex();
     for (int i = 1; i <= 101; ++i) read_line();  // line 101 is the end-of-file line
-    EXPECT_EQ(line_text, "\x1a\n");
-    EXPECT_EQ(global_line, 101);
-    EXPECT_EQ(line_in_file, 101);
+    EXPECT_EQ(compiler.source.line_text, "\x1a\n");
+    EXPECT_EQ(compiler.source.global_line, 101);
+    EXPECT_EQ(compiler.source.line_in_file, 101);
     const std::vector<source_line_run> expected = {run(0, 1, 1, 0, 100)};
-    EXPECT_EQ(source_lines, expected);
+    EXPECT_EQ(compiler.source.source_lines, expected);
     EXPECT_EQ(expanded_source_lines().size(), 101u);
     EXPECT_EQ(expanded_source_lines().back(), (source_line_entry{0, 101, 1, 0}));
 }
@@ -206,26 +209,26 @@ TEST_F(ReadLine, EveryLineEndsWithANewlineAndKeepsItsBytes) {
                                     "last\n", "\x1a\n", "\x1a\n"};
     int32_t n = 0;
     for (const std::string& e : expected) {
-        line_pos = 5;
+        compiler.source.line_pos = 5;
         read_line();
         ++n;
-        EXPECT_EQ(line_text, e) << "line " << n;
-        EXPECT_EQ(line_pos, 1);
-        EXPECT_EQ(line_in_file, n);
+        EXPECT_EQ(compiler.source.line_text, e) << "line " << n;
+        EXPECT_EQ(compiler.source.line_pos, 1);
+        EXPECT_EQ(compiler.source.line_in_file, n);
     }
 }
 
 TEST_F(ReadLine, TracedLinesComeBackWithoutTheirNewline) {
     open_source("a = 1\n\tb = 2\n");
     InitLex();
-    with_trace = 1;
+    compiler.options.with_trace = 1;
     read_line();
     read_line();
     read_line();
-    ASSERT_EQ(source_lines.size(), 3u);
-    EXPECT_EQ(fetch_line(source_lines[0].entry.text_locator), "a = 1");
-    EXPECT_EQ(fetch_line(source_lines[1].entry.text_locator), "\tb = 2");
-    EXPECT_EQ(fetch_line(source_lines[2].entry.text_locator), "\x1a");
+    ASSERT_EQ(compiler.source.source_lines.size(), 3u);
+    EXPECT_EQ(fetch_line(compiler.source.source_lines[0].entry.text_locator), "a = 1");
+    EXPECT_EQ(fetch_line(compiler.source.source_lines[1].entry.text_locator), "\tb = 2");
+    EXPECT_EQ(fetch_line(compiler.source.source_lines[2].entry.text_locator), "\x1a");
 }
 
 }  // namespace

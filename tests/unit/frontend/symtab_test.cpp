@@ -13,7 +13,7 @@ namespace {
 // ---- numbering ---------------------------------------------------------------------
 
 TEST_F(SymtabTest, StartUpAndKeywordRowsTakeSymbolsOneToNinetyNine) {
-    EXPECT_EQ(symbol_table.size(), 99);
+    EXPECT_EQ(compiler.symbols.symbol_table.size(), 99);
     for (symbol_t s = 1; s <= 3; ++s) EXPECT_EQ(entry_of(s).field_count(), 5) << s;
     EXPECT_EQ(entry_of(4).name, "_call_back_");
     EXPECT_EQ(entry_of(4).bucket, 0);
@@ -25,14 +25,14 @@ TEST_F(SymtabTest, StartUpAndKeywordRowsTakeSymbolsOneToNinetyNine) {
         EXPECT_EQ(e.bucket, hash_name(e.name)) << row;
     }
     EXPECT_EQ(entry_of(5).name, "if");
-    EXPECT_EQ(toplevel_routine, 99);
+    EXPECT_EQ(compiler.symbols.toplevel_routine, 99);
     EXPECT_EQ(entry_of(99).name, "_toplevel_");
-    EXPECT_EQ(object_type_sym, 31 + 4);
-    EXPECT_EQ(atom_type_sym, 43 + 4);
-    EXPECT_EQ(integer_type_sym, 28 + 4);
-    EXPECT_EQ(sequence_type_sym, 29 + 4);
-    EXPECT_EQ(file_base_entry, 99);
-    EXPECT_EQ(newest_entry, 99);
+    EXPECT_EQ(compiler.symbols.object_type_sym, 31 + 4);
+    EXPECT_EQ(compiler.symbols.atom_type_sym, 43 + 4);
+    EXPECT_EQ(compiler.symbols.integer_type_sym, 28 + 4);
+    EXPECT_EQ(compiler.symbols.sequence_type_sym, 29 + 4);
+    EXPECT_EQ(compiler.symbols.file_base_entry, 99);
+    EXPECT_EQ(compiler.symbols.newest_entry, 99);
 }
 
 TEST_F(SymtabTest, EntryShapesOfKeywordsAndBuiltins) {
@@ -49,7 +49,7 @@ TEST_F(SymtabTest, EntryShapesOfKeywordsAndBuiltins) {
     EXPECT_EQ(puts.effect_bits, EFFECT_OUTSIDE);
     EXPECT_TRUE(puts.referenced_syms.empty());
 
-    const symtab_entry& top = entry_of(toplevel_routine);
+    const symtab_entry& top = entry_of(compiler.symbols.toplevel_routine);
     EXPECT_EQ(top.field_count(), 23);
     EXPECT_EQ(top.builtin_op, 0);
     EXPECT_EQ(top.effect_bits, EFFECT_UNKNOWN);
@@ -67,10 +67,10 @@ TEST_F(SymtabTest, FirstSymbolOfTheProgramIsOneHundred) {
     symbol_t first = NewEntry("x", 0, SCOPE_UNDECLARED, TK_VAR_NAME, hash_name("x"), 0, 0);
     EXPECT_EQ(first, 100);
     EXPECT_EQ(entry_of(99).chain_next, 100);
-    EXPECT_EQ(newest_entry, 100);
+    EXPECT_EQ(compiler.symbols.newest_entry, 100);
     EXPECT_EQ(entry_of(100).decl_file, MAIN);
     EXPECT_EQ(tmp_alloc(), 101);
-    EXPECT_EQ(newest_entry, 100);  // tmp_alloc entries stay off the creation chain
+    EXPECT_EQ(compiler.symbols.newest_entry, 100);  // tmp_alloc entries stay off the creation chain
 }
 
 TEST_F(SymtabTest, KeywordRowsSitInTheirBucketsInRowOrder) {
@@ -78,7 +78,7 @@ TEST_F(SymtabTest, KeywordRowsSitInTheirBucketsInRowOrder) {
     int chained = 0;
     for (int b = 1; b <= NAME_BUCKET_COUNT; ++b) {
         symbol_t previous = 0;
-        for (symbol_t s = name_buckets[b]; s != 0; s = entry_of(s).bucket_next) {
+        for (symbol_t s = compiler.symbols.name_buckets[b]; s != 0; s = entry_of(s).bucket_next) {
             EXPECT_GT(s, previous) << "bucket " << b;
             EXPECT_EQ(entry_of(s).bucket, b);
             previous = s;
@@ -120,7 +120,7 @@ TEST_F(SymtabTest, DefinedYetAllowsOtherFilesBuiltinsAndUndeclaredNames) {
     DefinedYet(find("fresh"));             // undeclared
     symbol_t g1 = declare("g", SCOPE_GLOBAL, FILE_A);
     symbol_t g2 = declare("g", SCOPE_GLOBAL, FILE_B);
-    active_file = FILE_C;
+    compiler.source.active_file = FILE_C;
     symbol_t amb = find("g");
     EXPECT_EQ(entry_of(amb).scope, SCOPE_AMBIGUOUS);
     DefinedYet(amb);
@@ -201,7 +201,7 @@ TEST_F(SymtabTest, LiteralChainComparesOnlyTheTwentyNewest) {
         }
         symbol_t again = NewStringSym("target");
         EXPECT_EQ(again == first, c.shared) << c.others << " literals in between";
-        EXPECT_EQ(literal_chain, again);
+        EXPECT_EQ(compiler.symbols.literal_chain, again);
     }
 }
 
@@ -209,9 +209,9 @@ TEST_F(SymtabTest, ALiteralFoundDeeperMovesToTheHead) {
     symbol_t a = NewStringSym("a");
     symbol_t b = NewDoubleSym(2.5);
     symbol_t c = NewStringSym("c");
-    EXPECT_EQ(literal_chain, c);
+    EXPECT_EQ(compiler.symbols.literal_chain, c);
     EXPECT_EQ(NewStringSym("a"), a);
-    EXPECT_EQ(literal_chain, a);
+    EXPECT_EQ(compiler.symbols.literal_chain, a);
     EXPECT_EQ(entry_of(a).chain_next, c);
     EXPECT_EQ(entry_of(c).chain_next, b);  // a was unlinked from behind b
     EXPECT_EQ(entry_of(b).chain_next, 0);
@@ -246,16 +246,16 @@ TEST_F(SymtabTest, IntegerLiteralsShareAndStayOffTheLiteralChain) {
     EXPECT_EQ(entry_of(five).start_value, 5);
     EXPECT_EQ(entry_of(five).storage, STORAGE_CONSTANT);
     EXPECT_EQ(entry_of(five).chain_next, 0);
-    EXPECT_EQ(literal_chain, 0);
+    EXPECT_EQ(compiler.symbols.literal_chain, 0);
     EXPECT_NE(NewDoubleSym(5.0), five);
 }
 
 TEST_F(SymtabTest, IntegerCacheKeepsTheTenNewestAfterTwentyOne) {
     symbol_t made[22] = {};
     for (int v = 1; v <= 21; ++v) made[v] = NewIntSym(v);
-    ASSERT_EQ(recent_int_values.size(), 10u);
-    EXPECT_EQ(recent_int_values.front(), 21);
-    EXPECT_EQ(recent_int_values.back(), 12);
+    ASSERT_EQ(compiler.symbols.recent_int_values.size(), 10u);
+    EXPECT_EQ(compiler.symbols.recent_int_values.front(), 21);
+    EXPECT_EQ(compiler.symbols.recent_int_values.back(), 12);
     EXPECT_EQ(NewIntSym(12), made[12]);  // the 10th newest is still cached
     EXPECT_NE(NewIntSym(11), made[11]);  // the 11th newest gets a fresh entry
 }
@@ -265,7 +265,7 @@ TEST_F(SymtabTest, IntegerCacheHitDoesNotReorder) {
     NewIntSym(2);
     NewIntSym(3);
     NewIntSym(1);
-    EXPECT_EQ(recent_int_values, (std::vector<int32_t>{3, 2, 1}));
+    EXPECT_EQ(compiler.symbols.recent_int_values, (std::vector<int32_t>{3, 2, 1}));
 }
 
 TEST_F(SymtabTest, IntegerOutsideTheIntegerRangeBecomesAFloatingLiteral) {
@@ -281,7 +281,7 @@ TEST_F(SymtabTest, IntegerOutsideTheIntegerRangeBecomesAFloatingLiteral) {
 TEST_F(SymtabTest, NewTemporariesChainIntoTheCurrentRoutineNewestFirst) {
     symbol_t t1 = NewTempSym();
     symbol_t t2 = NewTempSym();
-    const symtab_entry& r = entry_of(toplevel_routine);
+    const symtab_entry& r = entry_of(compiler.symbols.toplevel_routine);
     EXPECT_EQ(r.temp_chain, t2);
     EXPECT_EQ(entry_of(t2).chain_next, t1);
     EXPECT_EQ(entry_of(t1).chain_next, 0);
@@ -305,7 +305,7 @@ TEST_F(SymtabTest, AFreedTemporaryIsReusedNewestFreeFirst) {
     EXPECT_EQ(NewTempSym(), t2);
     EXPECT_EQ(NewTempSym(), t1);
     symbol_t t4 = NewTempSym();
-    EXPECT_EQ(symbol_table.size(), t4);  // none free: a new one
+    EXPECT_EQ(compiler.symbols.symbol_table.size(), t4);  // none free: a new one
 }
 
 TEST_F(SymtabTest, TemporariesAreNeverSharedBetweenRoutines) {
@@ -314,22 +314,27 @@ TEST_F(SymtabTest, TemporariesAreNeverSharedBetweenRoutines) {
     begin_routine("f");
     symbol_t inner = NewTempSym();
     EXPECT_NE(inner, top);
-    EXPECT_EQ(entry_of(current_routine).temp_chain, inner);
-    EXPECT_EQ(entry_of(toplevel_routine).temp_chain, top);
+    EXPECT_EQ(entry_of(compiler.symbols.current_routine).temp_chain, inner);
+    EXPECT_EQ(entry_of(compiler.symbols.toplevel_routine).temp_chain, top);
 }
 
 // ---- counting ------------------------------------------------------------------------------
 
-TEST_F(SymtabTest, ClearingTheTableDropsTheStartValuesItHolds) {
-    object text = sequence_from_text("held");
-    add_reference(text);
-    NewStringSym(text);
-    object d = UNASSIGNED;
-    int32_t unassigned_before = ref_count_of(d);
-    ClearSymTab();
-    EXPECT_EQ(ref_count_of(text), 1);
-    EXPECT_LT(ref_count_of(d), unassigned_before);  // every entry held UNASSIGNED once
-    drop_reference(text);
+TEST_F(SymtabTest, AFreshStartDropsTheStartValuesTheTableHolds) {
+    // The whole state made fresh, and the table alone (as the executor's tests do).
+    for (void (*fresh)() : {fresh_compiler_state, ClearSymTab}) {
+        SetUp();
+        object text = sequence_from_text("held");
+        add_reference(text);
+        NewStringSym(text);
+        object d = UNASSIGNED;
+        int32_t unassigned_before = ref_count_of(d);
+        fresh();
+        EXPECT_EQ(ref_count_of(text), 1);
+        EXPECT_LT(ref_count_of(d), unassigned_before);  // every entry held UNASSIGNED once
+        EXPECT_EQ(compiler.symbols.symbol_table.size(), 0);
+        drop_reference(text);
+    }
 }
 
 TEST_F(SymtabTest, SetStartValueReplacesAndDropsTheOldValue) {
