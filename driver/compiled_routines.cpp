@@ -1,5 +1,6 @@
 #include "driver/compiled_routines.h"
 
+#include "executor/call_backs.h"
 #include "executor/handlers.h"
 
 // The opcode handlers are declared in the executor's file (14), one after
@@ -10,10 +11,14 @@
 #define TV_HANDLER_ROW(name) {"op" #name, {op##name, false}, 100 + HANDLER_##name, 14, -1},
 
 // Rows in declaration order, ending in the end row: the opcode handlers
-// ("op" + opcode name), which InitBackEnd finds by name. The parser and the
-// executor call their other routines directly.
+// ("op" + opcode name), which InitBackEnd finds by name, and machine_callback,
+// declared after them in the executor's file, which native code reaches
+// through a call-back stub with its two arguments (the call-back number and
+// the address of the arguments). The parser and the executor call their
+// other routines directly.
 const compiled_routine_row interpreter_routines[] = {
     TV_HANDLERS(TV_HANDLER_ROW)
+    {"machine_callback", routine_code(machine_callback), 356, 14, 2},
     END_ROUTINE_ROW,
 };
 

@@ -16,7 +16,7 @@
 
 namespace {
 
-// No routine is defined before the native-call layer exists, so every routine
+// A build without a native-call layer defines no routine, so every routine
 // number fails the layer's first check.
 object call_without_native_routines(int32_t, object routine_number, object) {
     uint32_t n = to_c_integer("c_proc/c_func", routine_number);

@@ -4,26 +4,11 @@
 // (machine_proc 66, 37 and 57 with a text), which set up the run-time error
 // report. The number is normalised the dispatcher's way before these tests, so
 // no other form of those numbers (such as 66.5) can reach an internal path.
+#include "executor/call_backs.h"
 #include "executor/handlers.h"
-#include "executor/ids.h"
 #include "executor/run_errors.h"
 #include "executor/state.h"
 #include "runtime/machine_ops.h"
-
-namespace {
-
-// call_back(id) or call_back({'+', id}): the id must be one that routine_id gave
-// out. The thunk that lets native code enter the routine is made by the
-// native-call layer behind machine operation 52 (in qv, that operation ends the
-// program with its not-supported report).
-object do_callback(object x) {
-    object id = is_sequence(x) && sequence_length(x) >= 2 ? elements(as_sequence(x))[2] : x;
-    if (is_sequence(x) && sequence_length(x) < 2) RTFatal("Invalid routine id");
-    if (routine_of_id(id) == 0) RTFatal("Invalid routine id");
-    return dispatch_machine_op(MOP_CALL_BACK, x);
-}
-
-}  // namespace
 
 // MACHINE_FUNC operation, argument, target.
 void opMACHINE_FUNC() {

@@ -1,13 +1,11 @@
 // c_proc and c_func: the call of a routine that define_c_proc/define_c_func
-// defined, made by the native-call layer. The executor's C_PROC and C_FUNC
-// handlers call through this pointer in both builds (qv's machine-code
-// routines take the same path).
+// defined, made by the build's native-call layer. The executor's C_PROC and
+// C_FUNC handlers call through this pointer in both builds; the program's
+// entry sets it to its platform layer's call (qvw: call_native_routine_win32).
 //
-// Until the native-call layer is built, no routine can be defined
-// (define_c_proc/func give -1), and the pointer's first value makes the
-// layer's first check: every routine number is out of range, so the call ends
-// in the fatal "c_proc/c_func: bad routine number (%d)". The layer replaces the
-// pointer with its own routine when it starts.
+// Its first value stands for a layer in which no routine is defined: it makes
+// the layer's first check, so every routine number is out of range and the
+// call ends in the fatal "c_proc/c_func: bad routine number (%d)".
 #pragma once
 
 #include <cstdint>

@@ -18,8 +18,8 @@
 
 #include "driver/tables/opcodes.h"
 #include "driver/tables/token_texts.h"
+#include "executor/call_backs.h"
 #include "executor/calls.h"
-#include "executor/dispatch.h"
 #include "executor/handlers.h"
 #include "executor/ids.h"
 #include "executor/state.h"
@@ -46,14 +46,6 @@ object report_name = 0;  // 0 until first asked for: "qv.err"
 constexpr const char* DEFAULT_REPORT_NAME = "qv.err";
 constexpr const char* CRASH_REPORT_NAME = "qv_crash.err";
 constexpr size_t MAX_REPORT_NAME = 254;  // the longest name open() takes
-
-// The symbols of the call-back stub (made at start-up): the routine id, the
-// argument list and the result of the call, and the pseudo routine that marks
-// a call-back frame.
-constexpr symbol_t CALLBACK_ID_TEMP = 1;
-constexpr symbol_t CALLBACK_ARGS_TEMP = 2;
-constexpr symbol_t CALLBACK_RESULT_TEMP = 3;
-constexpr symbol_t CALLBACK_PSEUDO_ROUTINE = 4;
 
 // The pretty_print options of a variable line, after its start column.
 constexpr int32_t VALUE_WRAP_COLUMN = 78;
@@ -291,26 +283,6 @@ void trace_back(std::string_view message) {
 }
 
 // ---- crash routines ---------------------------------------------------------------------------
-// Calls routine id `id` as a function of the arguments `args` (borrowed), the
-// way a call-back does: on top of the current frames, in a nested dispatch
-// loop over the call-back stub. Gives the result (owned by the result
-// temporary; the caller does not keep it).
-object call_through_stub(int32_t id, object args) {
-    replace_counted(&symbol_values[CALLBACK_ID_TEMP], id);
-    replace_counted(&symbol_values[CALLBACK_ARGS_TEMP], args);
-    frame_stack.push_back(static_cast<object>(frame_stack.size()));
-    frame_stack.push_back(code_pos);
-    frame_stack.push_back(CALLBACK_PSEUDO_ROUTINE);
-    set_active_code(CALLBACK_PSEUDO_ROUTINE);
-    code_pos = 1;
-    do_exec();
-    size_t top = frame_stack.size();
-    code_pos = frame_stack[top - 2];
-    frame_stack.resize(top - 3);
-    set_active_code(frame_stack.back());
-    return symbol_values[CALLBACK_RESULT_TEMP];
-}
-
 bool is_zero(object x) { return x == 0 || (is_double(x) && double_value(x) == 0.0); }
 
 // Runs the crash routines once, newest first, each called with the one
@@ -327,8 +299,11 @@ void call_crash_routines() {
     elements(zero)[1] = 0;
     object args = make_sequence_word(zero);
     for (size_t i = crash_handlers.size(); i >= 1; --i) {
-        object result = call_through_stub(crash_handlers[i - 1], args);
-        if (!is_zero(result)) break;
+        // Called the way a call-back is, on top of the unwound frames.
+        object result = general_callback(crash_handlers[i - 1], args);
+        bool stop = !is_zero(result);
+        drop_reference(result);
+        if (stop) break;
     }
     drop_reference(args);
 }

@@ -31,15 +31,13 @@ uint8_t element_byte(const char* operation, object x) {
 // half a step (a tie, which goes to the even neighbour, 2^128).
 constexpr double SINGLE_OVERFLOW = 340282356779733661637539395458142568448.0;
 
-// The double as the nearest single, without the undefined cast of a value
-// outside the single range: those become infinities, as the hardware gives.
+}  // namespace
+
 float nearest_single(double d) {
     if (std::isfinite(d) && std::fabs(d) >= SINGLE_OVERFLOW)
         return d > 0 ? HUGE_VALF : -HUGE_VALF;
     return static_cast<float>(d);
 }
-
-}  // namespace
 
 uintptr_t object_to_address(const char* operation, object x) {
     if (is_integer(x)) return static_cast<uintptr_t>(static_cast<int64_t>(x));
@@ -69,6 +67,25 @@ object free_memory(object address) {
 }
 
 bool is_live_allocation(uintptr_t address) { return live_allocations().count(address) == 1; }
+
+bool live_allocation_holding(uintptr_t address, uintptr_t* start, size_t* size) {
+    auto holds = [address](uintptr_t block, size_t n) { return address >= block && address - block < n; };
+    if (is_live_allocation(address)) {
+        *start = address;
+        *size = host_heap_size(reinterpret_cast<void*>(address));
+        return true;
+    }
+    // An address inside a block: rare (defining machine code), so a scan.
+    for (uintptr_t block : live_allocations()) {
+        size_t n = host_heap_size(reinterpret_cast<void*>(block));
+        if (holds(block, n)) {
+            *start = block;
+            *size = n;
+            return true;
+        }
+    }
+    return false;
+}
 
 object copy_memory(object destination, object source, object count) {
     uintptr_t to = object_to_address("mem_copy", destination);

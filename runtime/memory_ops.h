@@ -35,6 +35,9 @@ object free_memory(object address);
 // True when address is the start of a block allocate_memory gave and
 // free_memory has not taken back.
 bool is_live_allocation(uintptr_t address);
+// The live block of allocate_memory that holds address (its start or any byte
+// inside it): true with its start and usable size, else false.
+bool live_allocation_holding(uintptr_t address, uintptr_t* start, size_t* size);
 
 // MOP_MEM_COPY and mem_copy: count bytes from source to destination, correct
 // for overlapping ranges; 1. Names in messages: "mem_copy".
@@ -52,6 +55,10 @@ object atom_to_single_bytes(object x);
 // of each element form the bytes of an IEEE double or single; always a double
 // object. A sequence of another length is fatal "sequence has wrong length".
 object bytes_to_float_atom(object bytes, int32_t size);
+
+// The double as the nearest single, without the undefined cast of a value
+// outside the single range: those become infinities, as the hardware gives.
+float nearest_single(double d);
 
 // count bytes from address as a sequence of integers 0..255 (a count of 0 or
 // less gives {}).
