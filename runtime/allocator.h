@@ -21,6 +21,15 @@ constexpr bool POOLS_POISONED = true;
 constexpr bool POOLS_POISONED = false;
 #endif
 
+// True when some of the n bytes at p are marked as not live: in the sanitizer
+// build, bytes of a block that waits in a pool, or past a block's size; always
+// false in other builds. Lets a check of foreign words treat such a block as
+// dead instead of reading it.
+inline bool bytes_marked_dead(const void* p, size_t n) {
+    if constexpr (POOLS_POISONED) return __asan_region_is_poisoned(const_cast<void*>(p), n) != nullptr;
+    return false;
+}
+
 constexpr int POOL_COUNT = 14;
 constexpr int32_t MISALIGN_MARK = -13;
 constexpr uint32_t CACHE_LIMIT = 2000;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "runtime/allocator.h"
 #include "runtime/fatal.h"
 #include "runtime/host/region.h"
 #include "runtime/memory_ops.h"
@@ -21,10 +22,12 @@ int32_t object_argument(object x) {
     return x;
 }
 
-// Bytes [address, address + n) lie in the value region.
+// Bytes [address, address + n) lie in the value region and belong to a live block
+// as far as the allocator can tell.
 bool in_region(uintptr_t address, size_t n) {
-    return host_heap_owns(reinterpret_cast<const void*>(address)) &&
-           host_heap_owns(reinterpret_cast<const void*>(address + n - 1));
+    const void* p = reinterpret_cast<const void*>(address);
+    return host_heap_owns(p) && host_heap_owns(reinterpret_cast<const void*>(address + n - 1)) &&
+           !bytes_marked_dead(p, n);
 }
 
 int32_t word_at(uintptr_t address) {
