@@ -161,6 +161,7 @@ void init_console_state_dos() {
     get_pixel_service = get_pixel_dos;
     restore_after_system = restore_after_system_dos;
     before_system_key_wait = beep_before_key_wait;
+    keyboard_wait_interrupted = display_present;
     echo_typed_lines();
 }
 
@@ -224,7 +225,12 @@ void test_image_fast_path() {
 int32_t read_key_dos(int wait) {
     fill_bios_ring(0);
     if (keyboard_echo_seen()) display_invalidate();
-    flush_screen_writer();  // what the program wrote is on the screen before a key is taken
+    // What the program wrote is on the screen before a key is awaited; a
+    // program that polls sees its drawing within the display's interval.
+    output_pending_run();
+    write_plain_copy();
+    if (wait) display_present();
+    else display_update();
     if (!wait) {
         if (bios_ring_empty()) return -1;
         if (stdin_is_console && !console_key_waiting()) return -1;

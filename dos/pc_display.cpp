@@ -340,8 +340,13 @@ void graphics_picture(const adapter_view& v, std::vector<term_cell>& want) {
     bool all = d.last_pixels.empty() || d.last_cells.size() != cell_bytes ||
                std::memcmp(d.last_cells.data(), v.cells, cell_bytes) != 0 ||
                std::memcmp(d.last_palette.data(), v.palette, sizeof d.last_palette) != 0;
-    for (int32_t r = 0; r < d.drawn.height; ++r)
-        if (all || band_changed(v, r)) graphics_row(v, r, row_of(want, r));
+    bool any = all;
+    for (int32_t r = 0; r < d.drawn.height; ++r) {
+        if (!all && !band_changed(v, r)) continue;
+        graphics_row(v, r, row_of(want, r));
+        any = true;
+    }
+    if (!any) return;
     d.last_pixels.assign(v.pixels, v.pixels + pixel_bytes);
     d.last_cells.assign(v.cells, v.cells + cell_bytes);
     std::memcpy(d.last_palette.data(), v.palette, sizeof d.last_palette);

@@ -5,9 +5,12 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "dos/pc_memory.h"
 #include "runtime/host/terminal.h"
+
+void (*keyboard_wait_interrupted)() = nullptr;
 
 namespace {
 
@@ -71,7 +74,11 @@ key_source& keys() {
         from_terminal = is_terminal(0);
         if (from_terminal) {
             take_keyboard(0);
-            source = std::make_unique<fd_key_source>(0);
+            auto terminal = std::make_unique<fd_key_source>(0);
+            terminal->interrupted = [] {
+                if (keyboard_wait_interrupted) keyboard_wait_interrupted();
+            };
+            source = std::move(terminal);
             utf8 = terminal_uses_utf8();
         } else {
             source = std::make_unique<stream_key_source>(stdin);

@@ -16,6 +16,10 @@
 // Back to the start: the ring empty, no keyboard taken, the input not ended.
 void reset_keyboard();
 
+// Runs when a signal breaks a wait for a key from the terminal (a resize, or
+// a continue after a stop): the screen can be drawn again at once.
+extern void (*keyboard_wait_interrupted)();
+
 // ---- the BIOS ring ---------------------------------------------------------------------
 bool bios_ring_push(uint16_t word);  // false when the ring is full
 bool bios_ring_pop(uint16_t* word);  // false when it is empty

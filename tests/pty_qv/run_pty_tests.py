@@ -68,6 +68,16 @@ class Run:
         while text not in self.output and time.time() < end:
             self.pump(0.05)
 
+    def resize(self, rows, columns):
+        import fcntl
+        fcntl.ioctl(self.master, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
+        self.rows, self.columns = rows, columns
+
+    def screen_since(self, mark):
+        s = TerminalScreen(self.rows, self.columns)
+        s.feed(self.output[mark:])
+        return s
+
     def type(self, data):
         os.write(self.master, data)
 
@@ -159,6 +169,20 @@ def a_small_terminal_shows_the_rows_around_the_cursor(qv):
     run.finish_ok()
 
 
+def a_resize_while_waiting_for_a_key_redraws_at_once(qv):
+    run = Run(qv, 'position(20, 1)\nputs(1, "low")\nposition(2, 1)\nputs(1, "high")\nposition(20, 4)\n'
+                  'object k\nk = machine_func(26, 0)\n', rows=25, columns=80)
+    run.wait_for(b"low")
+    run.pump(0.3)
+    mark = len(run.output)
+    run.resize(10, 40)
+    run.pump(0.5)
+    s = run.screen_since(mark)
+    expect(s.line(9) == "low", "last row after the resize: %r" % s.line(9))
+    run.type(b"x")
+    run.finish_ok()
+
+
 def graphics_as_half_blocks(qv):
     run = Run(qv, 'object r\nr = machine_func(5, 19)\nmachine_proc(11, {4, 1, {{0, 0}, {159, 0}, {159, 99}, {0, 99}}})\n'
                   'r = machine_func(26, 0)\n', rows=25, columns=80)
@@ -234,6 +258,7 @@ CASES = [
     code_page_437_as_utf8,
     lines_beyond_the_bottom_scroll,
     a_small_terminal_shows_the_rows_around_the_cursor,
+    a_resize_while_waiting_for_a_key_redraws_at_once,
     graphics_as_half_blocks,
     keys_and_a_typed_line,
     get_key_does_not_wait,

@@ -33,6 +33,9 @@ protected:
     void SetUp() override {
         QuietScratchDirTest::SetUp();
         set_platform(Build::dos);
+        // Standard output is never the terminal the tests run from: nothing is
+        // drawn, and the screen's plain copy goes to standard error.
+        ::testing::internal::CaptureStdout();
         ::testing::internal::CaptureStderr();
         capturing_ = true;
         init_console_state();
@@ -45,7 +48,10 @@ protected:
     }
     // Death tests catch the child's standard error themselves.
     void stop_capture() {
-        if (capturing_) ::testing::internal::GetCapturedStderr();
+        if (capturing_) {
+            ::testing::internal::GetCapturedStderr();
+            ::testing::internal::GetCapturedStdout();
+        }
         capturing_ = false;
     }
     // What the screen copied to standard error since the last call.
