@@ -25,11 +25,19 @@ inline object operand(const int32_t* ip, int k) { return symbol_values[ip[k]]; }
 
 // ---- pixels ------------------------------------------------------------------------------
 
-// PIXEL a, b and GET_PIXEL a, target. qvw has no graphics screen: both end in
-// the not-supported report. qv draws through its DOS layer once that exists;
-// until then it gives the same report.
-void opPIXEL() { reject_unsupported("pixel()"); }
-void opGET_PIXEL() { reject_unsupported("get_pixel()"); }
+// PIXEL a, b and GET_PIXEL a, target. qv draws through its DOS layer; qvw has
+// no graphics screen, so both end in the not-supported report there.
+void opPIXEL() {
+    const int32_t* ip = current_instruction();
+    draw_pixels(operand(ip, 1), operand(ip, 2));
+    code_pos += 3;
+}
+
+void opGET_PIXEL() {
+    const int32_t* ip = current_instruction();
+    store_symbol(ip[2], read_pixels(operand(ip, 1)));
+    code_pos += 3;
+}
 
 // ---- system ------------------------------------------------------------------------------
 

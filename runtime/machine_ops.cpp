@@ -74,6 +74,19 @@ const object* machine_arguments(object argument, int32_t count, const char* oper
     return elements(as_sequence(argument));
 }
 
+object (*pixel_service)(object colours, object point) = nullptr;
+object (*get_pixel_service)(object point) = nullptr;
+
+void draw_pixels(object colours, object point) {
+    if (!pixel_service) reject_unsupported(machine_op_table[MOP_PIXEL].unsupported_text);
+    drop_reference(pixel_service(colours, point));
+}
+
+object read_pixels(object point) {
+    if (!get_pixel_service) reject_unsupported(machine_op_table[MOP_GET_PIXEL].unsupported_text);
+    return get_pixel_service(point);
+}
+
 object fixed_answer() { return make_int_or_double(FIXED_ANSWER_VALUE); }
 
 object sleep_seconds(object seconds) {

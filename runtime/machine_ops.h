@@ -157,6 +157,19 @@ inline object machine_dispatch(object number, object argument) {
 object machine_dispatch_win32(object number, object argument);
 object machine_dispatch_dos(object number, object argument);
 
+// ---- the executor's pixel and get_pixel ------------------------------------------------
+
+// The graphics screen's pixel and get_pixel, set by a build that has one (qv's
+// DOS layer, at start). Each borrows its arguments; get_pixel returns a new
+// result with one count for the caller.
+extern object (*pixel_service)(object colours, object point);
+extern object (*get_pixel_service)(object point);
+
+// The executor's PIXEL and GET_PIXEL: the services above, or, in a build
+// without them (qvw), the not-supported report with "pixel()" / "get_pixel()".
+void draw_pixels(object colours, object point);
+object read_pixels(object point);
+
 // ---- the small operations both builds share ------------------------------------------
 
 // MOP_FIXED_ANSWER: the constant word 0x4F333231 as the value 1328755249. That

@@ -39,9 +39,20 @@ float nearest_single(double d) {
     return static_cast<float>(d);
 }
 
+uint8_t* low_memory_base = nullptr;
+
+namespace {
+
+uintptr_t in_low_memory(uintptr_t address) {
+    if (low_memory_base && address < LOW_MEMORY_LIMIT) return reinterpret_cast<uintptr_t>(low_memory_base) + address;
+    return address;
+}
+
+}  // namespace
+
 uintptr_t object_to_address(const char* operation, object x) {
-    if (is_integer(x)) return static_cast<uintptr_t>(static_cast<int64_t>(x));
-    if (is_double(x)) return static_cast<uintptr_t>(double_to_int64(double_value(x)));
+    if (is_integer(x)) return in_low_memory(static_cast<uintptr_t>(static_cast<int64_t>(x)));
+    if (is_double(x)) return in_low_memory(static_cast<uintptr_t>(double_to_int64(double_value(x))));
     fatal_runtime_errorf("%s: an integer was expected, not a sequence", operation);
 }
 

@@ -16,7 +16,15 @@
 
 #include "runtime/object.h"
 
-// x as an address; a sequence is fatal "%s: an integer was expected, not a
+// qv's low memory: the 1 MB array of its emulated PC, set by the DOS layer at
+// start. While it is set, an address below LOW_MEMORY_LIMIT names the byte of
+// the array at that offset; qvw never sets it, so every address is the
+// machine's own there.
+extern uint8_t* low_memory_base;
+constexpr uintptr_t LOW_MEMORY_LIMIT = 0x100000;
+
+// x as an address (an address below LOW_MEMORY_LIMIT reaches qv's low memory,
+// see above); a sequence is fatal "%s: an integer was expected, not a
 // sequence" with the operation's name.
 uintptr_t object_to_address(const char* operation, object x);
 // An address as an atom: an integer when it is at most MAX_INTEGER_WORD, else
