@@ -456,7 +456,8 @@ void choose_moves(routine_frame_info& f) {
     }
 }
 
-// Appends routine r's locals to all_locals and fills in its frame info.
+// Appends routine r's locals to the executor's frame_locals and fills in its
+// frame info.
 void list_locals(symbol_t r, routine_frame_info& f, std::vector<size_t>& starts) {
     std::vector<symbol_t>& all_locals = executor.frame_locals;
     symtab_entry& e = entry_of(r);

@@ -23,8 +23,8 @@
 // hold integers). Routines with more locals than the made ones cover get a
 // general enter and leave, which run the four walks of routine_moves, again
 // made for their counts where they can be. The dispatch loop calls a
-// routine's enter and leave itself; the out-of-line handlers
-// (executor/calls.cpp) do the same.
+// routine's enter and leave itself, through the bodies below; the
+// out-of-line handlers of PROC, RETURNP and RETURNF run the same bodies.
 #pragma once
 
 #include <cstdint>

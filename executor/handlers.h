@@ -33,6 +33,16 @@
 TV_OPCODES(TV_DECLARE_HANDLER)
 #undef TV_DECLARE_HANDLER
 
+// A shared handler steps over its own opcode's words (after<OP>,
+// executor/handler_support.h), so every opcode that shares it has that
+// length; CALL_PROC alone tells its opcodes apart (CALL_FUNC has a target).
+constexpr bool shared_handlers_keep_their_length() {
+    for (int32_t op = 1; op <= OPCODE_COUNT; ++op)
+        if (op != CALL_FUNC && fixed_length(op) != fixed_length(opcode_handler[op])) return false;
+    return true;
+}
+static_assert(shared_handlers_keep_their_length());
+
 using handler_routine = void (*)();
 
 // opcode_handlers[k]: the handler of opcode k, which the dispatch loop calls
