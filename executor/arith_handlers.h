@@ -94,10 +94,16 @@ constexpr bool is_inline_arithmetic(int32_t op) {
            op == UMINUS || op == DIV2 || op == FLOOR_DIV2;
 }
 
-// The instruction after the handler of opcode op at ip has stored its result.
+// The instruction after the handler of opcode op at ip has stored its
+// result; next_after_double after it has stored a double.
 template <int32_t op>
 TV_HANDLER_BODY const int32_t* next_after_result(const int32_t* ip, object* v) {
     if constexpr (is_inline_arithmetic(op)) return past_passed_check(after<op>(ip), v);
+    return after<op>(ip);
+}
+template <int32_t op>
+TV_HANDLER_BODY const int32_t* next_after_double(const int32_t* ip, object* v) {
+    if constexpr (is_inline_arithmetic(op)) return past_passed_check<true>(after<op>(ip), v, ip[target_offset(op)]);
     return after<op>(ip);
 }
 
@@ -113,10 +119,10 @@ TV_HANDLER_BODY const int32_t* run_binary(const int32_t* ip, object* v, const in
         r = integer_operation<op>(ip, a, b);
     } else if (has_double_path<op> && both_doubles(a, b)) {
         store_double_operation<op>(target, double_value(a), double_value(b), ip);
-        return next_after_result<op>(ip, v);
+        return next_after_double<op>(ip, v);
     } else if (has_double_path<op> && both_atoms(a, b)) {
         store_double_operation<op>(target, atom_value(a), atom_value(b), ip);
-        return next_after_result<op>(ip, v);
+        return next_after_double<op>(ip, v);
     } else {
         r = binary_general(ip, op, a, b);
     }
@@ -131,18 +137,20 @@ TV_HANDLER_BODY const int32_t* run_MULTIPLY(const int32_t* ip, object* v, const 
     object a = v[ip[1]], b = v[ip[2]];
     object* target = &v[ip[3]];
     if (is_integer(a) && is_integer(b)) {
-        if (a >= -32768 && a <= 32767 && b >= -16383 && b <= 16383)
+        if (a >= -32768 && a <= 32767 && b >= -16383 && b <= 16383) {
             store_value(target, a * b);
-        else
-            store_double(target, static_cast<double>(a) * static_cast<double>(b), ip);
+            return next_after_result<MULTIPLY>(ip, v);
+        }
+        store_double(target, static_cast<double>(a) * static_cast<double>(b), ip);
     } else if (both_doubles(a, b)) {
         store_double(target, double_value(a) * double_value(b), ip);
     } else if (both_atoms(a, b)) {
         store_double(target, atom_value(a) * atom_value(b), ip);
     } else {
         store_value(target, binary_general(ip, MULTIPLY, a, b));
+        return next_after_result<MULTIPLY>(ip, v);
     }
-    return next_after_result<MULTIPLY>(ip, v);
+    return next_after_double<MULTIPLY>(ip, v);
 }
 
 // DIVIDE: the divisor's zero check comes first; an exact integer quotient is
@@ -154,17 +162,19 @@ TV_HANDLER_BODY const int32_t* run_DIVIDE(const int32_t* ip, object* v, const in
         double y = double_value(b);
         if (y == 0.0) RTFatalAt(ip, DIVIDE_BY_ZERO_MESSAGE);
         store_double(target, double_value(a) / y, ip);
-        return next_after_result<DIVIDE>(ip, v);
+        return next_after_double<DIVIDE>(ip, v);
     }
     if (b == 0) RTFatalAt(ip, DIVIDE_BY_ZERO_MESSAGE);
     if (!is_integer(b)) check_divisor(ip, b, DIVIDE_BY_ZERO_MESSAGE);
     if (is_integer(a) && is_integer(b)) {
-        if (a % b != 0)
+        if (a % b != 0) {
             store_double(target, static_cast<double>(a) / static_cast<double>(b), ip);
-        else
-            store_value(target, integer_or_double_at(ip, a / b));
+            return next_after_double<DIVIDE>(ip, v);
+        }
+        store_value(target, integer_or_double_at(ip, a / b));
     } else if (both_atoms(a, b)) {
         store_double(target, atom_value(a) / atom_value(b), ip);
+        return next_after_double<DIVIDE>(ip, v);
     } else {
         store_value(target, binary_general(ip, DIVIDE, a, b));
     }
@@ -226,11 +236,12 @@ TV_HANDLER_BODY const int32_t* run_POWER(const int32_t* ip, object* v, const int
 TV_HANDLER_BODY const int32_t* run_UMINUS(const int32_t* ip, object* v, const int32_t* code) {
     object a = v[ip[1]];
     object* target = &v[ip[2]];
-    if (is_double(a))
+    if (is_double(a)) {
         store_double(target, -double_value(a), ip);
-    else
-        store_value(target, is_integer(a) ? integer_or_double_at(ip, -static_cast<int64_t>(a))
-                                          : unary_general(ip, UMINUS, a));
+        return next_after_double<UMINUS>(ip, v);
+    }
+    store_value(target, is_integer(a) ? integer_or_double_at(ip, -static_cast<int64_t>(a))
+                                      : unary_general(ip, UMINUS, a));
     return next_after_result<UMINUS>(ip, v);
 }
 

@@ -117,6 +117,10 @@ void bind_handlers() {
     }
 }
 
+// Runs the out-of-line handler of opcode op. Out of the loop's body, so that
+// the loop keeps no register for the handler table.
+[[gnu::noinline]] void run_handler(int32_t op) { opcode_handlers[op](); }
+
 }  // namespace
 
 // ---- start-up -------------------------------------------------------------------------------
@@ -234,7 +238,7 @@ do_CALL_BACK_RETURN:
 
 call_out:
     executor.code_pos = static_cast<int32_t>(ip - code) + 1;
-    opcode_handlers[*ip]();
+    run_handler(*ip);
     if (!executor.dispatching) goto stop;
     code = executor.active_code;
     ip = code + executor.code_pos - 1;

@@ -62,6 +62,13 @@ void run_out_of_line() {
     go_on_at(body(here(), executor.symbol_values.data(), executor.active_code));
 }
 
+// The offset of the target word ('t') of an opcode from its opcode word.
+constexpr int32_t target_offset(int32_t op) {
+    for (int32_t i = 0; opcode_operands[op][i]; ++i)
+        if (opcode_operands[op][i] == 't') return i + 1;
+    return 0;
+}
+
 // Makes code_pos exact for an inline handler about to call into the run-time
 // (the arithmetic table, an allocation), whose fatal path may look at the
 // executor's state: the position of the instruction at ip, as the plain
@@ -106,19 +113,28 @@ TV_HANDLER_BODY object integer_or_double_at(const int32_t* ip, int64_t value) {
 // when the instruction at `next` is an INTEGER_CHECK or ATOM_CHECK that
 // passes, it is done here and the one after it runs next, one dispatch less
 // for the commonest pair. A check that fails is left to its own handler,
-// which reports it.
-TV_HANDLER_BODY const int32_t* past_passed_check(const int32_t* next, const object* v) {
+// which reports it. A handler that has just stored a double into symbol
+// atom_target says so (stored_atom): an ATOM_CHECK of that symbol then passes
+// without a look at the value, and only an ATOM_CHECK is looked for.
+TV_HANDLER_BODY const int32_t* past_check(const int32_t* check) {
+    static_assert(fixed_length(INTEGER_CHECK) == fixed_length(ATOM_CHECK));
+    const int32_t* next = after<INTEGER_CHECK>(check);
+    TV_KEEP_BRANCH(next);
+    return next;
+}
+template <bool stored_atom = false>
+TV_HANDLER_BODY const int32_t* past_passed_check(const int32_t* next, const object* v, int32_t atom_target = 0) {
     // The opcode first: only a check is known to have a second word.
     const int32_t op = next[0];
-    if (op == ATOM_CHECK) {
-        if (is_atom(v[next[1]])) {
-            next = after<ATOM_CHECK>(next);
-            TV_KEEP_BRANCH(next);
-        }
-    } else if (op == INTEGER_CHECK) {
-        if (is_integer(v[next[1]])) {
-            next = after<INTEGER_CHECK>(next);
-            TV_KEEP_BRANCH(next);
+    if constexpr (stored_atom) {
+        // An INTEGER_CHECK after a double result is left to its handler: a
+        // double is no integer word.
+        if (op == ATOM_CHECK && (next[1] == atom_target || is_atom(v[next[1]]))) return past_check(next);
+    } else {
+        if (op == INTEGER_CHECK) {
+            if (is_integer(v[next[1]])) return past_check(next);
+        } else if (op == ATOM_CHECK) {
+            if (is_atom(v[next[1]])) return past_check(next);
         }
     }
     return next;

@@ -171,6 +171,3 @@ void reset_executor();
 
 // Makes routine r's IL the running code.
 void set_active_code(symbol_t routine);
-
-// ---- the frame words of the running routine ---------------------------------------
-inline symbol_t running_routine() { return executor.frame_stack.back(); }

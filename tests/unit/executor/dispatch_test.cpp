@@ -145,7 +145,7 @@ std::vector<probe_record> probes;
 void (*during_probe)() = nullptr;
 
 object probe_native_call(int32_t, object, object) {
-    probes.push_back({executor.code_pos, executor.active_code, running_routine(), executor.frame_stack.size()});
+    probes.push_back({executor.code_pos, executor.active_code, executor.frame_stack.back(), executor.frame_stack.size()});
     if (during_probe) during_probe();
     return 0;
 }
