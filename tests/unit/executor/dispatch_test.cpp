@@ -23,7 +23,7 @@ TEST_F(DispatchTest, EveryOpcodeIsBoundToTheHandlerOfItsAliasedName) {
         EXPECT_EQ(compiled_routine_table[id].name, std::string("op") + opcode_names[opcode_handler[k]]);
         distinct.insert(id);
     }
-    EXPECT_EQ(distinct.size(), 139u);
+    EXPECT_EQ(distinct.size(), static_cast<size_t>(HANDLER_COUNT));
     struct alias {
         Opcode op;
         const char* handler;
