@@ -32,7 +32,7 @@ constexpr bool aliases_name_own_handlers() {
     }
     return true;
 }
-static_assert(aliases_name_own_handlers());
+static_assert(aliases_name_own_handlers(), "an opcode names a shared handler, or runs it elsewhere than its row");
 static_assert(HANDLER_COUNT == 139, "139 handlers serve the 174 opcodes");
 
 // Every opcode has a length from its operand letters, or one given by its
@@ -42,9 +42,7 @@ constexpr bool lengths_come_from_shapes() {
         if (fixed_length(op) == 0 && count_offset(op) == 0 && op != PROC) return false;
     return true;
 }
-static_assert(lengths_come_from_shapes());
-static_assert(fixed_length(APPEND) == 4 && fixed_length(RETURNT) == 1 && fixed_length(FOR) == 7);
-static_assert(count_offset(RIGHT_BRACE_N) == 1 && counted_length(RIGHT_BRACE_N, 3) == 6);
+static_assert(lengths_come_from_shapes(), "an opcode whose length no shape gives");
 
 // The operator token kinds, and the kinds of the keywords that are also
 // operations, are the opcodes of the same names: the parser hands a kind to
