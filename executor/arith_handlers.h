@@ -9,21 +9,20 @@
 // and differ in places from the table's integer routines (MULTIPLY decides by
 // operand sizes here).
 //
-// Bodies take the address of the opcode word (ip) and the value table (v) and
-// return the address of the next instruction. Slow paths are out of line
+// Bodies take the address of the opcode word (ip), the value table (v) and
+// the running code, and return the address of the next instruction
+// (executor/handler_support.h); the arithmetic ones go on past a type check
+// of their result that passes (past_passed_check). Slow paths are out of line
 // (executor/arith_handlers.cpp) and record the instruction's position in
 // code_pos before they call the table, whose errors and crash routines may
-// look at it. The forms with `checks` (the dispatch loop's) also do the type
-// check of their target that follows when the result they hold passes it,
-// and return the instruction after it (past_passed_check, executor/state.h);
-// the out-of-line handlers leave every check to its own handler.
+// look at it.
 #pragma once
 
 #include <cstdint>
 
 #include "driver/tables/opcode_table.h"
+#include "executor/handler_support.h"
 #include "executor/run_errors.h"
-#include "executor/state.h"
 #include "runtime/arithmetic.h"
 
 // ---- slow paths (executor/arith_handlers.cpp) -------------------------------------------
@@ -66,12 +65,7 @@ template <int32_t op>
 inline object integer_operation(const int32_t* ip, int32_t a, int32_t b) {
     if constexpr (op == PLUS) return integer_or_double_at(ip, static_cast<int64_t>(a) + b);
     if constexpr (op == MINUS) return integer_or_double_at(ip, static_cast<int64_t>(a) - b);
-    if constexpr (op == LESS) return a < b;
-    if constexpr (op == GREATER) return a > b;
-    if constexpr (op == EQUALS) return a == b;
-    if constexpr (op == NOTEQ) return a != b;
-    if constexpr (op == LESSEQ) return a <= b;
-    if constexpr (op == GREATEREQ) return a >= b;
+    if constexpr (is_relation(op)) return relation_holds<int32_t>(op, a, b);
     if constexpr (op == AND) return a != 0 && b != 0;
     if constexpr (op == OR) return a != 0 || b != 0;
     if constexpr (op == XOR) return (a != 0) != (b != 0);
@@ -84,35 +78,40 @@ inline object integer_operation(const int32_t* ip, int32_t a, int32_t b) {
 // The same operators on two atoms as doubles, for the ones that have an
 // inline double path (the table's double routines give the same results).
 template <int32_t op>
-constexpr bool has_double_path = op == PLUS || op == MINUS || op == LESS || op == GREATER ||
-                                 op == EQUALS || op == NOTEQ || op == LESSEQ || op == GREATEREQ;
+constexpr bool has_double_path = op == PLUS || op == MINUS || is_relation(op);
 
 template <int32_t op>
 inline void store_double_operation(object* slot, double x, double y, const int32_t* ip) {
     if constexpr (op == PLUS) store_double(slot, x + y, ip);
     if constexpr (op == MINUS) store_double(slot, x - y, ip);
-    if constexpr (op == LESS) store_value(slot, x < y);
-    if constexpr (op == GREATER) store_value(slot, x > y);
-    if constexpr (op == EQUALS) store_value(slot, x == y);
-    if constexpr (op == NOTEQ) store_value(slot, x != y);
-    if constexpr (op == LESSEQ) store_value(slot, x <= y);
-    if constexpr (op == GREATEREQ) store_value(slot, x >= y);
+    if constexpr (is_relation(op)) store_value(slot, relation_holds<double>(op, x, y));
 }
 
-// The next instruction of a handler of `words` words at ip that stored x
-// into the symbol of word target_word: with `checks` (the dispatch loop's
-// bodies), past a check of that symbol that x passes.
-template <bool checks, bool known_atom = false>
-TV_HANDLER_BODY const int32_t* next_after(const int32_t* ip, int32_t words, int32_t target_word, object x = 0) {
-    if constexpr (checks) return past_passed_check<known_atom>(ip + words, ip[target_word], x);
-    return ip + words;
+// The results of arithmetic are the ones the front end checks most often:
+// the inline arithmetic handlers go on past a check that passes.
+constexpr bool is_inline_arithmetic(int32_t op) {
+    return op == PLUS || op == MINUS || op == MULTIPLY || op == DIVIDE || op == FLOOR_DIV || op == REMAINDER ||
+           op == UMINUS || op == DIV2 || op == FLOOR_DIV2;
+}
+
+// The instruction after the handler of opcode op at ip has stored its
+// result; next_after_double after it has stored a double.
+template <int32_t op>
+TV_HANDLER_BODY const int32_t* next_after_result(const int32_t* ip, object* v) {
+    if constexpr (is_inline_arithmetic(op)) return past_passed_check(after<op>(ip), v);
+    return after<op>(ip);
+}
+template <int32_t op>
+TV_HANDLER_BODY const int32_t* next_after_double(const int32_t* ip, object* v) {
+    if constexpr (is_inline_arithmetic(op)) return past_passed_check<true>(after<op>(ip), v, ip[target_offset(op)]);
+    return after<op>(ip);
 }
 
 // PLUS, PLUS_I, MINUS, MINUS_I, the six comparisons, AND, OR, XOR, AND_BITS,
 // OR_BITS, XOR_BITS: a, b, target. PLUS_I and MINUS_I take the PLUS and MINUS
 // rows of the table.
-template <int32_t op, bool checks = false>
-TV_HANDLER_BODY const int32_t* run_binary(const int32_t* ip, object* v) {
+template <int32_t op>
+TV_HANDLER_BODY const int32_t* run_binary(const int32_t* ip, object* v, const int32_t* code) {
     object a = v[ip[1]], b = v[ip[2]];
     object* target = &v[ip[3]];
     object r;
@@ -120,28 +119,27 @@ TV_HANDLER_BODY const int32_t* run_binary(const int32_t* ip, object* v) {
         r = integer_operation<op>(ip, a, b);
     } else if (has_double_path<op> && both_doubles(a, b)) {
         store_double_operation<op>(target, double_value(a), double_value(b), ip);
-        return next_after<checks, op == PLUS || op == MINUS>(ip, 4, 3, *target);
+        return next_after_double<op>(ip, v);
     } else if (has_double_path<op> && both_atoms(a, b)) {
         store_double_operation<op>(target, atom_value(a), atom_value(b), ip);
-        return next_after<checks, op == PLUS || op == MINUS>(ip, 4, 3, *target);
+        return next_after_double<op>(ip, v);
     } else {
         r = binary_general(ip, op, a, b);
     }
     store_value(target, r);
-    return next_after<checks>(ip, 4, 3, r);
+    return next_after_result<op>(ip, v);
 }
 
 // MULTIPLY: the integer product when a lies within 16 signed bits and b
 // within +-16383 (it cannot leave the integer range then); every other pair
 // of integers gives the product as a double, also when it would fit.
-template <bool checks = false>
-TV_HANDLER_BODY const int32_t* run_MULTIPLY(const int32_t* ip, object* v) {
+TV_HANDLER_BODY const int32_t* run_MULTIPLY(const int32_t* ip, object* v, const int32_t* code) {
     object a = v[ip[1]], b = v[ip[2]];
     object* target = &v[ip[3]];
     if (is_integer(a) && is_integer(b)) {
         if (a >= -32768 && a <= 32767 && b >= -16383 && b <= 16383) {
             store_value(target, a * b);
-            return next_after<checks>(ip, 4, 3, a * b);
+            return next_after_result<MULTIPLY>(ip, v);
         }
         store_double(target, static_cast<double>(a) * static_cast<double>(b), ip);
     } else if (both_doubles(a, b)) {
@@ -149,47 +147,43 @@ TV_HANDLER_BODY const int32_t* run_MULTIPLY(const int32_t* ip, object* v) {
     } else if (both_atoms(a, b)) {
         store_double(target, atom_value(a) * atom_value(b), ip);
     } else {
-        object r = binary_general(ip, MULTIPLY, a, b);
-        store_value(target, r);
-        return next_after<checks>(ip, 4, 3, r);
+        store_value(target, binary_general(ip, MULTIPLY, a, b));
+        return next_after_result<MULTIPLY>(ip, v);
     }
-    return next_after<checks, true>(ip, 4, 3);
+    return next_after_double<MULTIPLY>(ip, v);
 }
 
 // DIVIDE: the divisor's zero check comes first; an exact integer quotient is
 // an integer (-1073741824 / -1 the double 1073741824), any other the double.
-template <bool checks = false>
-TV_HANDLER_BODY const int32_t* run_DIVIDE(const int32_t* ip, object* v) {
+TV_HANDLER_BODY const int32_t* run_DIVIDE(const int32_t* ip, object* v, const int32_t* code) {
     object a = v[ip[1]], b = v[ip[2]];
     object* target = &v[ip[3]];
     if (both_doubles(a, b)) {
         double y = double_value(b);
         if (y == 0.0) RTFatalAt(ip, DIVIDE_BY_ZERO_MESSAGE);
         store_double(target, double_value(a) / y, ip);
-        return next_after<checks, true>(ip, 4, 3);
+        return next_after_double<DIVIDE>(ip, v);
     }
     if (b == 0) RTFatalAt(ip, DIVIDE_BY_ZERO_MESSAGE);
     if (!is_integer(b)) check_divisor(ip, b, DIVIDE_BY_ZERO_MESSAGE);
-    object r;
     if (is_integer(a) && is_integer(b)) {
         if (a % b != 0) {
             store_double(target, static_cast<double>(a) / static_cast<double>(b), ip);
-            return next_after<checks, true>(ip, 4, 3);
+            return next_after_double<DIVIDE>(ip, v);
         }
-        r = integer_or_double_at(ip, a / b);
+        store_value(target, integer_or_double_at(ip, a / b));
     } else if (both_atoms(a, b)) {
         store_double(target, atom_value(a) / atom_value(b), ip);
-        return next_after<checks, true>(ip, 4, 3);
+        return next_after_double<DIVIDE>(ip, v);
     } else {
-        r = binary_general(ip, DIVIDE, a, b);
+        store_value(target, binary_general(ip, DIVIDE, a, b));
     }
-    store_value(target, r);
-    return next_after<checks>(ip, 4, 3, r);
+    return next_after_result<DIVIDE>(ip, v);
 }
 
 // FLOOR_DIV: floor(a / b). Non-integer operands take the table's floor-divide
 // routines (its DIVIDE routine, then its FLOOR routine).
-TV_HANDLER_BODY const int32_t* run_FLOOR_DIV(const int32_t* ip, object* v) {
+TV_HANDLER_BODY const int32_t* run_FLOOR_DIV(const int32_t* ip, object* v, const int32_t* code) {
     object b = v[ip[2]];
     if (b == 0) RTFatalAt(ip, DIVIDE_BY_ZERO_MESSAGE);
     if (!is_integer(b)) check_divisor(ip, b, DIVIDE_BY_ZERO_MESSAGE);
@@ -209,22 +203,22 @@ TV_HANDLER_BODY const int32_t* run_FLOOR_DIV(const int32_t* ip, object* v) {
     } else {
         store_value(target, binary_general(ip, FLOOR_DIV, a, b));
     }
-    return ip + 4;
+    return next_after_result<FLOOR_DIV>(ip, v);
 }
 
 // REMAINDER: the remainder of the truncating division, with the sign of a.
-TV_HANDLER_BODY const int32_t* run_REMAINDER(const int32_t* ip, object* v) {
+TV_HANDLER_BODY const int32_t* run_REMAINDER(const int32_t* ip, object* v, const int32_t* code) {
     object b = v[ip[2]];
     if (b == 0) RTFatalAt(ip, REMAINDER_BY_ZERO_MESSAGE);
     if (!is_integer(b)) check_divisor(ip, b, REMAINDER_BY_ZERO_MESSAGE);
     object a = v[ip[1]];
     object r = is_integer(a) && is_integer(b) ? a % b : binary_general(ip, REMAINDER, a, b);
     store_value(&v[ip[3]], r);
-    return ip + 4;
+    return next_after_result<REMAINDER>(ip, v);
 }
 
 // POWER: two integers go to the POWER row's integer routine directly.
-TV_HANDLER_BODY const int32_t* run_POWER(const int32_t* ip, object* v) {
+TV_HANDLER_BODY const int32_t* run_POWER(const int32_t* ip, object* v, const int32_t* code) {
     object a = v[ip[1]], b = v[ip[2]];
     object r;
     if (is_integer(a) && is_integer(b)) {
@@ -234,35 +228,34 @@ TV_HANDLER_BODY const int32_t* run_POWER(const int32_t* ip, object* v) {
         r = binary_general(ip, POWER, a, b);
     }
     store_value(&v[ip[3]], r);
-    return ip + 4;
+    return after<POWER>(ip);
 }
 
 // ---- one operand ----------------------------------------------------------------------------
 // UMINUS: a, target; -(-1073741824) is the double 1073741824.
-template <bool checks = false>
-TV_HANDLER_BODY const int32_t* run_UMINUS(const int32_t* ip, object* v) {
+TV_HANDLER_BODY const int32_t* run_UMINUS(const int32_t* ip, object* v, const int32_t* code) {
     object a = v[ip[1]];
     object* target = &v[ip[2]];
     if (is_double(a)) {
         store_double(target, -double_value(a), ip);
-        return next_after<checks, true>(ip, 3, 2);
+        return next_after_double<UMINUS>(ip, v);
     }
-    object r = is_integer(a) ? integer_or_double_at(ip, -static_cast<int64_t>(a)) : unary_general(ip, UMINUS, a);
-    store_value(target, r);
-    return next_after<checks>(ip, 3, 2, r);
+    store_value(target, is_integer(a) ? integer_or_double_at(ip, -static_cast<int64_t>(a))
+                                      : unary_general(ip, UMINUS, a));
+    return next_after_result<UMINUS>(ip, v);
 }
 
 // NOT: a, target.
-TV_HANDLER_BODY const int32_t* run_NOT(const int32_t* ip, object* v) {
+TV_HANDLER_BODY const int32_t* run_NOT(const int32_t* ip, object* v, const int32_t* code) {
     object a = v[ip[1]];
     store_value(&v[ip[2]], is_integer(a) ? object{a == 0} : unary_general(ip, NOT, a));
-    return ip + 3;
+    return after<NOT>(ip);
 }
 
 // SQRT, SIN, COS, TAN, ARCTAN, LOG, FLOOR, NOT_BITS, RAND: an integer goes to
 // the row's integer routine, anything else to the table.
 template <int32_t op>
-TV_HANDLER_BODY const int32_t* run_unary_row(const int32_t* ip, object* v) {
+TV_HANDLER_BODY const int32_t* run_unary_row(const int32_t* ip, object* v, const int32_t* code) {
     object a = v[ip[1]];
     object r;
     if (is_integer(a)) {
@@ -272,11 +265,11 @@ TV_HANDLER_BODY const int32_t* run_unary_row(const int32_t* ip, object* v) {
         r = unary_general(ip, op, a);
     }
     store_value(&v[ip[2]], r);
-    return ip + 3;
+    return after<op>(ip);
 }
 
 // DIV2: a, 0, target. An odd integer gives the double of the half.
-TV_HANDLER_BODY const int32_t* run_DIV2(const int32_t* ip, object* v) {
+TV_HANDLER_BODY const int32_t* run_DIV2(const int32_t* ip, object* v, const int32_t* code) {
     object a = v[ip[1]];
     object* target = &v[ip[3]];
     if (!is_integer(a))
@@ -285,14 +278,14 @@ TV_HANDLER_BODY const int32_t* run_DIV2(const int32_t* ip, object* v) {
         store_double(target, static_cast<double>(a >> 1) + 0.5, ip);
     else
         store_value(target, a >> 1);
-    return ip + 4;
+    return next_after_result<DIV2>(ip, v);
 }
 
 // FLOOR_DIV2: a, 0, target.
-TV_HANDLER_BODY const int32_t* run_FLOOR_DIV2(const int32_t* ip, object* v) {
+TV_HANDLER_BODY const int32_t* run_FLOOR_DIV2(const int32_t* ip, object* v, const int32_t* code) {
     object a = v[ip[1]];
     store_value(&v[ip[3]], is_integer(a) ? a >> 1 : binary_general(ip, FLOOR_DIV, a, 2));
-    return ip + 4;
+    return next_after_result<FLOOR_DIV2>(ip, v);
 }
 
 // ---- type tests and checks --------------------------------------------------------------------
@@ -303,44 +296,44 @@ inline bool is_integer_value(object x) {
 }
 
 // IS_AN_INTEGER, IS_AN_ATOM, IS_A_SEQUENCE: a, target.
-TV_HANDLER_BODY const int32_t* run_IS_AN_INTEGER(const int32_t* ip, object* v) {
+TV_HANDLER_BODY const int32_t* run_IS_AN_INTEGER(const int32_t* ip, object* v, const int32_t* code) {
     store_value(&v[ip[2]], is_integer_value(v[ip[1]]));
-    return ip + 3;
+    return after<IS_AN_INTEGER>(ip);
 }
-TV_HANDLER_BODY const int32_t* run_IS_AN_ATOM(const int32_t* ip, object* v) {
+TV_HANDLER_BODY const int32_t* run_IS_AN_ATOM(const int32_t* ip, object* v, const int32_t* code) {
     store_value(&v[ip[2]], is_atom(v[ip[1]]));
-    return ip + 3;
+    return after<IS_AN_ATOM>(ip);
 }
-TV_HANDLER_BODY const int32_t* run_IS_A_SEQUENCE(const int32_t* ip, object* v) {
+TV_HANDLER_BODY const int32_t* run_IS_A_SEQUENCE(const int32_t* ip, object* v, const int32_t* code) {
     store_value(&v[ip[2]], is_sequence(v[ip[1]]));
-    return ip + 3;
+    return after<IS_A_SEQUENCE>(ip);
 }
 // IS_AN_OBJECT: a (not read), target.
-TV_HANDLER_BODY const int32_t* run_IS_AN_OBJECT(const int32_t* ip, object* v) {
+TV_HANDLER_BODY const int32_t* run_IS_AN_OBJECT(const int32_t* ip, object* v, const int32_t* code) {
     store_value(&v[ip[2]], 1);
-    return ip + 3;
+    return after<IS_AN_OBJECT>(ip);
 }
 
 // INTEGER_CHECK, ATOM_CHECK, SEQUENCE_CHECK: variable.
-TV_HANDLER_BODY const int32_t* run_INTEGER_CHECK(const int32_t* ip, object* v) {
+TV_HANDLER_BODY const int32_t* run_INTEGER_CHECK(const int32_t* ip, object* v, const int32_t* code) {
     if (!is_integer_value(v[ip[1]])) fail_type_check(ip, 1);
-    return ip + 2;
+    return after<INTEGER_CHECK>(ip);
 }
-TV_HANDLER_BODY const int32_t* run_ATOM_CHECK(const int32_t* ip, object* v) {
+TV_HANDLER_BODY const int32_t* run_ATOM_CHECK(const int32_t* ip, object* v, const int32_t* code) {
     if (!is_atom(v[ip[1]])) fail_type_check(ip, 1);
-    return ip + 2;
+    return after<ATOM_CHECK>(ip);
 }
-TV_HANDLER_BODY const int32_t* run_SEQUENCE_CHECK(const int32_t* ip, object* v) {
+TV_HANDLER_BODY const int32_t* run_SEQUENCE_CHECK(const int32_t* ip, object* v, const int32_t* code) {
     if (!is_sequence(v[ip[1]])) fail_type_check(ip, 1);
-    return ip + 2;
+    return after<SEQUENCE_CHECK>(ip);
 }
 
 // TYPE_CHECK follows "PROC type-routine variable result": the result (the
 // word just before) must be a true atom; else the variable (two words before)
 // failed its type. A sequence result fails too: it is no true value.
-TV_HANDLER_BODY const int32_t* run_TYPE_CHECK(const int32_t* ip, object* v) {
+TV_HANDLER_BODY const int32_t* run_TYPE_CHECK(const int32_t* ip, object* v, const int32_t* code) {
     object r = v[ip[-1]];
     bool passes = is_integer(r) ? r != 0 : is_double(r) && double_value(r) != 0.0;
     if (!passes) fail_type_check(ip, -2);
-    return ip + 1;
+    return after<TYPE_CHECK>(ip);
 }

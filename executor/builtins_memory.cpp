@@ -11,8 +11,8 @@
 
 #include <cstdint>
 
+#include "executor/handler_support.h"
 #include "executor/handlers.h"
-#include "executor/state.h"
 #include "runtime/fatal.h"
 #include "runtime/host/region.h"
 #include "runtime/memory_ops.h"
@@ -88,9 +88,8 @@ object read_many(unit u, uintptr_t address, uint32_t count) {
 
 // PEEK, PEEK4S, PEEK4U a, target: a = address gives one unit, a = {address,
 // count} a sequence of count units.
-void peek(unit u) {
-    const int32_t* ip = current_instruction();
-    object a = symbol_values[ip[1]];
+void peek(const int32_t* ip, unit u) {
+    object a = operand(ip, 1);
     object result;
     if (!is_sequence(a)) {
         result = read_one(u, object_to_address(address_name(u), a));
@@ -104,16 +103,14 @@ void peek(unit u) {
         result = read_many(u, address, count);
     }
     store_symbol(ip[2], result);
-    code_pos += 3;
 }
 
 // POKE, POKE4 a, b: b an atom is one unit at address a, b a sequence its
 // elements in consecutive units. A unit takes the low 8 or 32 bits of its
 // value (a double truncated toward zero to 64 bits first).
-void poke(const char* name, bool words) {
-    const int32_t* ip = current_instruction();
-    uintptr_t address = object_to_address(name, symbol_values[ip[1]]);
-    object b = symbol_values[ip[2]];
+void poke(const int32_t* ip, const char* name, bool words) {
+    uintptr_t address = object_to_address(name, operand(ip, 1));
+    object b = operand(ip, 2);
     const uintptr_t step = words ? 4 : 1;
     auto put = [&](object x) {
         uint32_t v = to_c_integer(name, x);  // a sequence inside the data is refused here
@@ -128,7 +125,6 @@ void poke(const char* name, bool words) {
         const object* e = elements(s);
         for (int32_t i = 1; i <= s->length; ++i) put(e[i]);
     }
-    code_pos += 3;
 }
 
 // Machine code that a program wrote into memory runs only once its pages may
@@ -149,32 +145,53 @@ void make_runnable(uintptr_t address) {
 
 }  // namespace
 
-void opPEEK() { peek(unit::byte); }
-void opPEEK4S() { peek(unit::signed_word); }
-void opPEEK4U() { peek(unit::unsigned_word); }
+void opPEEK() {
+    const int32_t* ip = here();
+    peek(ip, unit::byte);
+    go_on_at(after<PEEK>(ip));
+}
+void opPEEK4S() {
+    const int32_t* ip = here();
+    peek(ip, unit::signed_word);
+    go_on_at(after<PEEK4S>(ip));
+}
+void opPEEK4U() {
+    const int32_t* ip = here();
+    peek(ip, unit::unsigned_word);
+    go_on_at(after<PEEK4U>(ip));
+}
 
-void opPOKE() { poke("poke", false); }
-void opPOKE4() { poke("poke4", true); }
+void opPOKE() {
+    const int32_t* ip = here();
+    poke(ip, "poke", false);
+    go_on_at(after<POKE>(ip));
+}
+void opPOKE4() {
+    const int32_t* ip = here();
+    poke(ip, "poke4", true);
+    go_on_at(after<POKE4>(ip));
+}
 
 // MEM_COPY destination, source, count (correct for overlapping ranges).
 void opMEM_COPY() {
-    const int32_t* ip = current_instruction();
-    copy_memory(symbol_values[ip[1]], symbol_values[ip[2]], symbol_values[ip[3]]);
-    code_pos += 4;
+    const int32_t* ip = here();
+    copy_memory(operand(ip, 1), operand(ip, 2), operand(ip, 3));
+    go_on_at(after<MEM_COPY>(ip));
 }
 
 // MEM_SET destination, byte value, count.
 void opMEM_SET() {
-    const int32_t* ip = current_instruction();
-    fill_memory(symbol_values[ip[1]], symbol_values[ip[2]], symbol_values[ip[3]]);
-    code_pos += 4;
+    const int32_t* ip = here();
+    fill_memory(operand(ip, 1), operand(ip, 2), operand(ip, 3));
+    go_on_at(after<MEM_SET>(ip));
 }
 
 // CALL a: runs the machine code at address a without arguments. The code may
 // call back into the interpreter, so code_pos is past the instruction first.
 void opCALL() {
-    uintptr_t address = object_to_address("call", operand_value(code_pos + 1));
-    code_pos += 2;
+    const int32_t* ip = here();
+    uintptr_t address = object_to_address("call", operand(ip, 1));
+    go_on_at(after<CALL>(ip));
     make_runnable(address);
     reinterpret_cast<void (*)()>(address)();
 }

@@ -8,10 +8,10 @@
 // may assign new values to the variables that hold them.
 #include <cstdint>
 
+#include "executor/handler_support.h"
 #include "executor/handlers.h"
-#include "executor/state.h"
-#include "runtime/fatal.h"
 #include "executor/native_call_hook.h"
+#include "runtime/fatal.h"
 #include "runtime/work_buffer.h"
 
 namespace {
@@ -23,12 +23,13 @@ object call_without_native_routines(int32_t, object routine_number, object) {
     fatal_runtime_errorf("c_proc/c_func: bad routine number (%d)", static_cast<int32_t>(n));
 }
 
-// Calls routine a with argument list b; the instruction is `length` words.
-object call_native(const int32_t* ip, int32_t is_function, int32_t length) {
-    object routine = symbol_values[ip[1]], arguments = symbol_values[ip[2]];
+// Calls routine a with argument list b of the instruction at ip, which goes
+// on at `next` first.
+object call_native(const int32_t* ip, int32_t is_function, const int32_t* next) {
+    object routine = operand(ip, 1), arguments = operand(ip, 2);
     add_reference(routine);
     add_reference(arguments);
-    code_pos += length;
+    go_on_at(next);
     object result = call_native_routine(is_function, routine, arguments);
     drop_reference(routine);
     drop_reference(arguments);
@@ -41,14 +42,14 @@ native_call_routine call_native_routine = call_without_native_routines;
 
 // C_PROC a, b: the result (0) is not kept.
 void opC_PROC() {
-    const int32_t* ip = current_instruction();
-    drop_reference(call_native(ip, 0, 3));
+    const int32_t* ip = here();
+    drop_reference(call_native(ip, 0, after<C_PROC>(ip)));
 }
 
 // C_FUNC a, b, target.
 void opC_FUNC() {
-    const int32_t* ip = current_instruction();
+    const int32_t* ip = here();
     symbol_t target = ip[3];
-    object result = call_native(ip, 1, 4);
+    object result = call_native(ip, 1, after<C_FUNC>(ip));
     store_symbol(target, result);
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "executor/dispatch.h"
+#include "executor/handler_support.h"
 #include "executor/ids.h"
 #include "executor/run_errors.h"
 #include "executor/state.h"
@@ -101,17 +102,18 @@ object machine_callback(object number, object address) {
 object general_callback(int32_t id, object args) {
     replace_value(CALLBACK_ID_TEMP, id);
     replace_value(CALLBACK_ARGS_TEMP, args);
-    frame_stack.push_back(static_cast<object>(frame_stack.size()));
-    frame_stack.push_back(code_pos);
-    frame_stack.push_back(CALLBACK_PSEUDO_ROUTINE);
+    word_stack& frames = executor.frame_stack;
+    frames.push_back(static_cast<object>(frames.size()));
+    frames.push_back(executor.code_pos);
+    frames.push_back(CALLBACK_PSEUDO_ROUTINE);
     set_active_code(CALLBACK_PSEUDO_ROUTINE);
-    code_pos = 1;
+    executor.code_pos = 1;
     do_exec();  // CALL_FUNC, the routine, then CALL_BACK_RETURN ends it
-    const size_t top = frame_stack.size();
-    code_pos = frame_stack[top - 2];
-    frame_stack.truncate(top - 3);
-    set_active_code(frame_stack.back());
-    object result = symbol_values[CALLBACK_RESULT_TEMP];
+    const size_t top = frames.size();
+    executor.code_pos = frames[top - 2];
+    frames.truncate(top - 3);
+    set_active_code(frames.back());
+    object result = executor.symbol_values[CALLBACK_RESULT_TEMP];
     add_reference(result);
     return result;
 }

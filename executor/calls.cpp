@@ -10,14 +10,12 @@
 #include "executor/ids.h"
 #include "executor/run_errors.h"
 
-std::vector<routine_frame_info> routine_frames;
-
 namespace {
 
 // Switches the running code to routine r's IL.
 inline const int32_t* enter_code_of(const routine_frame_info& f) {
-    active_code = f.code;
-    active_code_length = f.code_length;
+    executor.active_code = f.code;
+    executor.active_code_length = f.code_length;
     return f.code;
 }
 
@@ -251,22 +249,22 @@ struct left_frame {
     const object* saved;
 };
 TV_HANDLER_BODY left_frame leave_frame() {
-    object* const frames = frame_stack.data();
-    const size_t top = frame_stack.size();
+    object* const frames = executor.frame_stack.data();
+    const size_t top = executor.frame_stack.size();
     const int32_t base = frames[top - 3];
-    const int32_t* const code = enter_code_of(routine_frames[frames[base - 1]]);
-    frame_stack.truncate(static_cast<size_t>(base));
+    const int32_t* const code = enter_code_of(executor.routine_frames[frames[base - 1]]);
+    executor.frame_stack.truncate(static_cast<size_t>(base));
     return {code + frames[top - 2] - 1, frames + base};
 }
 
 const int32_t* enter_general(const routine_frame_info& f, const int32_t* ip, const int32_t* code, object* v) {
-    const int32_t base = static_cast<int32_t>(frame_stack.size());
+    const int32_t base = static_cast<int32_t>(executor.frame_stack.size());
     if (++*f.active_calls <= 1) {
-        const int32_t* entry = enter_frame(f, frame_stack.extend(3), base, ip, code);
+        const int32_t* entry = enter_frame(f, executor.frame_stack.extend(3), base, ip, code);
         f.moves.first_call(f, v, ip + 2);
         return entry;
     }
-    object* saved = frame_stack.extend(static_cast<size_t>(f.local_count) + 3);
+    object* saved = executor.frame_stack.extend(static_cast<size_t>(f.local_count) + 3);
     const int32_t* entry = enter_frame(f, saved + f.local_count, base, ip, code);
     f.moves.call_again(f, v, ip + 2, saved);
     return entry;
@@ -286,7 +284,7 @@ const int32_t* leave_general(const routine_frame_info& f, object* v) {
 // work and gives the address the call or return gives.
 [[gnu::noinline]] const int32_t* enter_after_growth(const routine_frame_info& f, const int32_t* ip,
                                                     const int32_t* code, object* v) {
-    frame_stack.reserve(frame_stack.size() + static_cast<size_t>(f.local_count) + 3);
+    executor.frame_stack.reserve(executor.frame_stack.size() + static_cast<size_t>(f.local_count) + 3);
     return f.enter(f, ip, code, v);
 }
 [[gnu::noinline]] const int32_t* first_call_then_enter(const routine_frame_info& f, object* v, const int32_t* args,
@@ -310,14 +308,14 @@ const int32_t* leave_general(const routine_frame_info& f, object* v) {
 template <int N, int M, int T>
 const int32_t* enter_made(const routine_frame_info& f, const int32_t* ip, const int32_t* code, object* v) {
     constexpr size_t locals = N + M + T;
-    if (frame_stack.room() < locals + 3) [[unlikely]] return enter_after_growth(f, ip, code, v);
-    const int32_t base = static_cast<int32_t>(frame_stack.size());
+    if (executor.frame_stack.room() < locals + 3) [[unlikely]] return enter_after_growth(f, ip, code, v);
+    const int32_t base = static_cast<int32_t>(executor.frame_stack.size());
     if (++*f.active_calls <= 1) {
-        const int32_t* entry = enter_frame(f, frame_stack.extend_within(3), base, ip, code);
+        const int32_t* entry = enter_frame(f, executor.frame_stack.extend_within(3), base, ip, code);
         if (!first_call_done<N>(f, v, ip + 2)) [[unlikely]] return first_call_then_enter(f, v, ip + 2, entry);
         return entry;
     }
-    object* saved = frame_stack.extend_within(locals + 3);
+    object* saved = executor.frame_stack.extend_within(locals + 3);
     const int32_t* entry = enter_frame(f, saved + locals, base, ip, code);
     if (call_again_leaves_counts<N, M, T>(f, v, ip + 2, saved)) [[unlikely]]
         return count_then_enter(f, v, saved, entry);
@@ -394,15 +392,15 @@ constexpr auto whole_leaves = leave_table(std::make_index_sequence<WHOLE_SHAPES>
 // them).
 template <class Argument>
 const int32_t* call_routine(symbol_t r, int32_t return_pos, Argument arg) {
-    object* const v = symbol_values;
-    const routine_frame_info& f = routine_frames[r];
+    object* const v = executor.symbol_values.data();
+    const routine_frame_info& f = executor.routine_frames[r];
     const symbol_t* const p = f.locals;
     const int32_t n = f.arg_count;
-    const int32_t base = static_cast<int32_t>(frame_stack.size());
+    const int32_t base = static_cast<int32_t>(executor.frame_stack.size());
     const object unassigned = UNASSIGNED;
     object* words;
     if (++*f.active_calls <= 1) {
-        words = frame_stack.extend(3);
+        words = executor.frame_stack.extend(3);
         int32_t released = 0;
         for (int32_t i = 0; i < n; ++i) {
             object x = arg(i);
@@ -414,7 +412,7 @@ const int32_t* call_routine(symbol_t r, int32_t return_pos, Argument arg) {
         if (released != 0) ref_count_of(unassigned) -= released;
     } else {
         const int32_t privates = f.private_count, locals = f.local_count;
-        object* const saved = frame_stack.extend(static_cast<size_t>(locals) + 3);
+        object* const saved = executor.frame_stack.extend(static_cast<size_t>(locals) + 3);
         for (int32_t i = 0; i < n; ++i) {
             saved[i] = v[p[i]];
             object x = arg(i);
@@ -458,14 +456,10 @@ void choose_moves(routine_frame_info& f) {
     }
 }
 
-// The locals of every routine, one list after another; routine_frames point
-// into it.
-std::vector<symbol_t> all_locals;
-// The value slots of those locals, in the same order.
-std::vector<object*> all_slots;
-
-// Appends routine r's locals to all_locals and fills in its frame info.
+// Appends routine r's locals to the executor's frame_locals and fills in its
+// frame info.
 void list_locals(symbol_t r, routine_frame_info& f, std::vector<size_t>& starts) {
+    std::vector<symbol_t>& all_locals = executor.frame_locals;
     symtab_entry& e = entry_of(r);
     starts.push_back(all_locals.size());
     symbol_t p = e.chain_next;
@@ -492,56 +486,57 @@ void list_locals(symbol_t r, routine_frame_info& f, std::vector<size_t>& starts)
 }  // namespace
 
 void prepare_call_frames() {
+    std::vector<routine_frame_info>& frames = executor.routine_frames;
+    std::vector<symbol_t>& all_locals = executor.frame_locals;
+    std::vector<object*>& all_slots = executor.frame_slots;
     symbol_t n = symbol_table.size();
-    routine_frames.assign(static_cast<size_t>(n) + 1, routine_frame_info{});
+    frames.assign(static_cast<size_t>(n) + 1, routine_frame_info{});
     all_locals.clear();
     std::vector<symbol_t> routines;
     std::vector<size_t> starts;
     for (symbol_t s = 1; s <= n; ++s) {
         if (!entry_of(s).is_routine()) continue;
         routines.push_back(s);
-        list_locals(s, routine_frames[s], starts);
+        list_locals(s, frames[s], starts);
     }
     all_slots.clear();
-    for (symbol_t s : all_locals) all_slots.push_back(&symbol_values[s]);
+    for (symbol_t s : all_locals) all_slots.push_back(&executor.symbol_values[s]);
     for (size_t i = 0; i < routines.size(); ++i) {
-        routine_frames[routines[i]].locals = all_locals.data() + starts[i];
-        routine_frames[routines[i]].slots = all_slots.data() + starts[i];
+        frames[routines[i]].locals = all_locals.data() + starts[i];
+        frames[routines[i]].slots = all_slots.data() + starts[i];
     }
 }
 
 void set_active_code(symbol_t routine) {
     const std::vector<int32_t>& code = entry_of(routine).il_code;
-    active_code = code.data();
-    active_code_length = static_cast<int32_t>(code.size());
+    executor.active_code = code.data();
+    executor.active_code_length = static_cast<int32_t>(code.size());
 }
 
 // ---- handlers --------------------------------------------------------------------------
+// RETURNP and RETURNF run their bodies (executor/calls.h) out of line in
+// executor/inline_bodies.cpp.
 
-void opPROC() { code_pos = position_of(run_PROC(current_instruction(), active_code, symbol_values)); }
-
-void opRETURNP() { code_pos = position_of(run_RETURNP(current_instruction(), symbol_values)); }
-
-void opRETURNF() { code_pos = position_of(run_RETURNF(current_instruction(), symbol_values)); }
+void opPROC() { run_out_of_line<run_PROC>(); }
 
 // The end of the top-level code: a RETURNT that is not the last word only
 // steps over itself.
 void opRETURNT() {
-    code_pos += 1;
-    if (code_pos > active_code_length) dispatching = 0;
+    go_on_at(after<RETURNT>(here()));
+    if (executor.code_pos > executor.active_code_length) executor.dispatching = 0;
 }
 
 // The end of a call-back's stub: the nested loop ends where it stands.
-void opCALL_BACK_RETURN() { dispatching = 0; }
+void opCALL_BACK_RETURN() { executor.dispatching = 0; }
 
 void opBADRETURNF() { RTFatal("attempt to exit a function without returning a value"); }
 
 // CALL_PROC: routine id, argument list; CALL_FUNC adds a target.
 void opCALL_PROC() {
-    const int32_t* ip = current_instruction();
+    const int32_t* ip = here();
     bool is_function = ip[0] == CALL_FUNC;
 
-    symbol_t r = routine_of_id(symbol_values[ip[1]]);
+    symbol_t r = routine_of_id(operand(ip, 1));
     if (r == 0) RTFatal("invalid routine id");
     const symtab_entry& e = entry_of(r);
     bool is_procedure = e.token_kind == TK_PROC_NAME;
@@ -549,7 +544,7 @@ void opCALL_PROC() {
     if (!is_function && !is_procedure)
         RTFatalf("the value returned by %s() must be assigned or used", e.name.c_str());
 
-    object args = symbol_values[ip[2]];
+    object args = operand(ip, 2);
     if (!is_sequence(args)) RTFatal("argument list must be a sequence");
     const sequence_block* list = as_sequence(args);
     if (e.arg_count != list->length)
@@ -560,9 +555,8 @@ void opCALL_PROC() {
     // may be the list's holder.
     add_reference(args);
     const object* elems = elements(list);
-    int32_t return_pos = code_pos + (is_function ? 4 : 3);
-    const int32_t* next =
-        call_routine(r, return_pos, [elems](int32_t i) { return elems[i + 1]; });
+    int32_t return_pos = position_of(is_function ? after<CALL_FUNC>(ip) : after<CALL_PROC>(ip));
+    const int32_t* next = call_routine(r, return_pos, [elems](int32_t i) { return elems[i + 1]; });
     drop_reference(args);
-    code_pos = position_of(next);
+    go_on_at(next);
 }

@@ -1,14 +1,8 @@
-// The out-of-line handlers of assignment, branches, loops and short-circuit
-// conditions, and the slow paths of their inline bodies (executor/control.h).
+// The slow paths of the inline bodies of assignment, branches, loops and
+// short-circuit conditions (executor/control.h).
 #include "executor/control.h"
 
-#include "executor/handlers.h"
-
 namespace {
-
-// The instruction being run by an out-of-line handler.
-inline const int32_t* here() { return current_instruction(); }
-inline void go_on_at(const int32_t* next) { code_pos = position_of(next); }
 
 // The value of an arithmetic-table comparison of two atoms (1 or 0).
 bool atoms_relation_holds(int32_t op, object a, object b) {
@@ -30,16 +24,10 @@ object plus_one_general(const int32_t* ip, object a) {
 
 void fail_not_initialized(const int32_t* ip) { RTFatalAt(ip, "not initialized"); }
 
-bool objects_relation_holds(const int32_t* ip, int32_t op, object a, object b) {
+bool objects_relation_holds(int32_t op, object a, object b) {
     if (op == EQUALS) return a == b || compare_objects(a, b) == 0;
     if (op == NOTEQ) return !(a == b || compare_objects(a, b) == 0);
-    int32_t r = compare_objects(a, b);
-    switch (op) {
-    case LESS: return r < 0;
-    case LESSEQ: return r <= 0;
-    case GREATER: return r > 0;
-    default: return r >= 0;  // GREATEREQ
-    }
+    return relation_holds<int32_t>(op, compare_objects(a, b), 0);
 }
 
 void build_brace_list(const int32_t* ip, object* v) {
@@ -65,7 +53,7 @@ const int32_t* for_entry_general(const int32_t* ip, object* v, const int32_t* co
                                         : atoms_relation_holds(LESSEQ, initial, limit);
     add_reference(initial);
     store_counted(&v[ip[5]], initial);
-    return enter ? ip + 7 : jump_to(code, ip[6]);
+    return enter ? after<FOR>(ip) : jump_to(code, ip[6]);
 }
 
 // The loop end with a double (or a variable, limit or step that is not an
@@ -80,34 +68,8 @@ const int32_t* loop_end_general(const int32_t* ip, object* v, const int32_t* cod
                                         : atoms_relation_holds(LESSEQ, next, limit);
     if (!go_on) {
         drop_reference(next);
-        return ip + 5;
+        return after<ENDFOR_GENERAL>(ip);
     }
     store_counted(&v[ip[3]], next);
     return jump_to(code, ip[1]);
 }
-
-// ---- out-of-line handlers -------------------------------------------------------------------
-
-void opASSIGN() { go_on_at(run_ASSIGN(here(), symbol_values)); }
-void opRIGHT_BRACE_N() { go_on_at(run_RIGHT_BRACE_N(here(), symbol_values)); }
-void opRIGHT_BRACE_2() { go_on_at(run_RIGHT_BRACE_2(here(), symbol_values)); }
-void opPLUS1() { go_on_at(run_PLUS1(here(), symbol_values)); }
-void opGLOBAL_INIT_CHECK() { go_on_at(run_GLOBAL_INIT_CHECK(here(), symbol_values)); }
-void opELSE() { go_on_at(run_ELSE(here(), active_code)); }
-void opIF() { go_on_at(run_IF(here(), symbol_values, active_code)); }
-void opWHILE() { go_on_at(run_IF(here(), symbol_values, active_code)); }
-void opNOT_IFW() { go_on_at(run_NOT_IFW(here(), symbol_values, active_code)); }
-void opLESS_IFW() { go_on_at(run_relation_ifw<LESS>(here(), symbol_values, active_code)); }
-void opGREATEREQ_IFW() { go_on_at(run_relation_ifw<GREATEREQ>(here(), symbol_values, active_code)); }
-void opEQUALS_IFW() { go_on_at(run_relation_ifw<EQUALS>(here(), symbol_values, active_code)); }
-void opNOTEQ_IFW() { go_on_at(run_relation_ifw<NOTEQ>(here(), symbol_values, active_code)); }
-void opLESSEQ_IFW() { go_on_at(run_relation_ifw<LESSEQ>(here(), symbol_values, active_code)); }
-void opGREATER_IFW() { go_on_at(run_relation_ifw<GREATER>(here(), symbol_values, active_code)); }
-void opSC1_AND() { go_on_at(run_SC1_AND(here(), symbol_values, active_code)); }
-void opSC1_OR() { go_on_at(run_SC1_OR(here(), symbol_values, active_code)); }
-void opSC1_AND_IF() { go_on_at(run_SC1_AND_IF(here(), symbol_values, active_code)); }
-void opSC1_OR_IF() { go_on_at(run_SC1_OR_IF(here(), symbol_values, active_code)); }
-void opSC2_OR() { go_on_at(run_SC2_OR(here(), symbol_values)); }
-void opFOR() { go_on_at(run_FOR(here(), symbol_values, active_code)); }
-void opENDFOR_GENERAL() { go_on_at(run_ENDFOR_GENERAL(here(), symbol_values, active_code)); }
-void opENDFOR_INT_UP1() { go_on_at(run_ENDFOR_INT_UP1(here(), symbol_values, active_code)); }

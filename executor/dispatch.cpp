@@ -4,28 +4,28 @@
 // one indexed load of its opcode's label and one indirect jump. The hot
 // handlers run inline with the position, the code and the value table in
 // locals; every other handler is called out of line after the position has
-// been stored into code_pos, and the locals are reloaded from the globals
-// afterwards, so an out-of-line handler sees exactly the state a plain
+// been stored into code_pos, and the locals are reloaded from the executor's
+// state afterwards, so an out-of-line handler sees exactly the state a plain
 // one-handler-per-instruction loop would give it.
 //
-// The labels are bound from the registry bindings of InitBackEnd on the first
-// run after it: an opcode whose bound routine is one of the inlined handlers
-// gets that handler's label, any other the out-of-line call. To inline another
-// handler: give it an inline body returning the next instruction (or a fast
-// path that reports whether it did the whole instruction, as the subscripts
-// have), add its name to TV_INLINE_HANDLERS and a label do_NAME below.
+// Both tables the loop dispatches through are made when it is compiled, from
+// the opcode list: labels[k] is the label of opcode k's handler when the
+// list's run column says INLINE, else the out-of-line call, which calls
+// opcode_handlers[k] (executor/handlers.h). InitBackEnd still binds every
+// opcode by name through the routine registry, and stops start-up when the
+// routine it finds is not the handler the table holds. To run another
+// handler inline: mark its row INLINE and give it a body in
+// executor/inline_bodies.h (or a label of its own below).
 #include "executor/dispatch.h"
 
 #include <string>
-#include <string_view>
 
 #include "driver/tables/token_texts.h"
-#include "executor/arith_handlers.h"
 #include "executor/calls.h"
-#include "executor/control.h"
+#include "executor/handler_support.h"
 #include "executor/handlers.h"
+#include "executor/inline_bodies.h"
 #include "executor/run_errors.h"
-#include "executor/state.h"
 #include "executor/subscripts.h"
 #include "executor/trace_file.h"
 #include "runtime/routine_registry.h"
@@ -33,57 +33,24 @@
 
 namespace {
 
-// ---- the handler list checked against the opcode list ----------------------------------
-constexpr const char* handler_names[] = {
-#define TV_HANDLER_NAME(name) #name,
-    TV_HANDLERS(TV_HANDLER_NAME)
-#undef TV_HANDLER_NAME
-};
-struct opcode_names_row {
-    const char* name;
-    const char* handler;
-};
-constexpr opcode_names_row opcode_name_rows[] = {
-#define TV_OPCODE_NAMES(number, name, result, handler, operands, flow) {#name, #handler},
-    TV_OPCODES(TV_OPCODE_NAMES)
-#undef TV_OPCODE_NAMES
-};
-
-constexpr bool same_text(std::string_view a, std::string_view b) { return a == b; }
-
-// Every opcode's handler is listed; every listed handler is listed once and
-// is the handler of an opcode of its own name.
-constexpr bool handler_list_matches_opcodes() {
-    for (const opcode_names_row& row : opcode_name_rows) {
-        bool found = false;
-        for (const char* h : handler_names) found = found || same_text(h, row.handler);
-        if (!found) return false;
-    }
-    for (size_t i = 0; i < HANDLER_COUNT; ++i) {
-        for (size_t j = i + 1; j < HANDLER_COUNT; ++j)
-            if (same_text(handler_names[i], handler_names[j])) return false;
-        bool own = false;
-        for (const opcode_names_row& row : opcode_name_rows)
-            own = own || (same_text(row.name, handler_names[i]) && same_text(row.handler, row.name));
-        if (!own) return false;
-    }
-    return true;
-}
-static_assert(handler_list_matches_opcodes(), "TV_HANDLERS must list each handler of TV_OPCODES once");
-
 // ---- value table ------------------------------------------------------------------------
-std::vector<object> value_store;
-
-void release_values() {
-    for (object x : value_store) drop_reference(x);
-    value_store.clear();
-    symbol_values = nullptr;
-    symbol_value_count = 0;
+// symbol_values from every entry's start value, each with a reference of its
+// own; the values of an earlier start are let go.
+void fill_symbol_values() {
+    std::vector<object>& values = executor.symbol_values;
+    for (object x : values) drop_reference(x);
+    symbol_t n = symbol_table.size();
+    values.assign(static_cast<size_t>(n) + 1, 0);
+    for (symbol_t s = 1; s <= n; ++s) {
+        object x = entry_of(s).start_value;
+        add_reference(x);
+        values[s] = x;
+    }
 }
 
 void release_frames() {
-    for (object x : frame_stack) drop_reference(x);  // frame words are small integers
-    frame_stack.clear();
+    for (object x : executor.frame_stack) drop_reference(x);  // frame words are small integers
+    executor.frame_stack.clear();
 }
 
 // ---- the code the loop will run -----------------------------------------------------------
@@ -128,13 +95,31 @@ void check_all_code() {
         if (entry_of(s).is_routine()) check_code_of(s);
 }
 
-// Set by InitBackEnd: the loop binds its labels again before it runs.
-bool bindings_stale = true;
-
+// ---- the handlers --------------------------------------------------------------------------
 // The asker InitBackEnd stands for in the registry: the handlers are declared
 // before it in the same source file.
 constexpr int32_t INIT_BACK_END_SEQ = 361;
 constexpr int32_t EXECUTOR_FILE = 14;
+
+// Binds every opcode to the registry row of its handler's name, which must be
+// the routine that the dispatch tables hold for it.
+void bind_handlers() {
+    executor.op_handler_ids.fill(NO_HANDLER_ID);
+    for (int32_t k = 1; k <= OPCODE_COUNT; ++k) {
+        const std::string name = opcode_handler_names[k];
+        object text = sequence_from_text(name.c_str());
+        int32_t id = find_routine_by_name(INIT_BACK_END_SEQ, EXECUTOR_FILE, text);
+        drop_reference(text);
+        if (id == -1) RTInternal(("no routine id for " + name).c_str());
+        if (compiled_routine_table[id].code.address != opcode_handlers[k])
+            RTInternal(("routine " + name + " is not the handler of opcode " + opcode_names[k]).c_str());
+        executor.op_handler_ids[k] = id;
+    }
+}
+
+// Runs the out-of-line handler of opcode op. Out of the loop's body, so that
+// the loop keeps no register for the handler table.
+[[gnu::noinline]] void run_handler(int32_t op) { opcode_handlers[op](); }
 
 }  // namespace
 
@@ -142,37 +127,18 @@ constexpr int32_t EXECUTOR_FILE = 14;
 
 void InitBackEnd(object ignored) {
     (void)ignored;
-    release_values();
-    symbol_t n = symbol_table.size();
-    value_store.assign(static_cast<size_t>(n) + 1, 0);
-    for (symbol_t s = 1; s <= n; ++s) {
-        object x = entry_of(s).start_value;
-        add_reference(x);
-        value_store[s] = x;
-    }
-    symbol_values = value_store.data();
-    symbol_value_count = n;
-
-    op_handler_ids.fill(-1);
-    for (int32_t k = 1; k <= OPCODE_COUNT; ++k) {
-        std::string name = opcode_names[opcode_handler[k]];
-        object text = sequence_from_text(("op" + name).c_str());
-        int32_t id = find_routine_by_name(INIT_BACK_END_SEQ, EXECUTOR_FILE, text);
-        drop_reference(text);
-        if (id == -1) RTInternal(("no routine id for op" + name).c_str());
-        op_handler_ids[k] = id;
-    }
+    fill_symbol_values();
+    bind_handlers();
     check_all_code();
     prepare_call_frames();
-    bindings_stale = true;
 }
 
 void Execute(symbol_t routine, int32_t position) {
     current_routine = routine;
     release_frames();
-    frame_stack.reserve(1024);
-    frame_stack.push_back(routine);
-    code_pos = position;
+    executor.frame_stack.reserve(1024);
+    executor.frame_stack.push_back(routine);
+    executor.code_pos = position;
     do_exec();
 }
 
@@ -183,179 +149,56 @@ void ExecuteTopLevel() {
 
 // ---- the loop ----------------------------------------------------------------------------------
 
-// The handlers the loop runs inline.
-#define TV_INLINE_HANDLERS(X)                                                                  \
-    X(ASSIGN) X(RIGHT_BRACE_2) X(RIGHT_BRACE_N) X(PLUS1) X(GLOBAL_INIT_CHECK) X(ELSE) X(IF)     \
-    X(WHILE) X(NOT_IFW) X(LESS_IFW) X(GREATEREQ_IFW) X(EQUALS_IFW) X(NOTEQ_IFW) X(LESSEQ_IFW)   \
-    X(GREATER_IFW) X(SC1_AND) X(SC1_OR) X(SC1_AND_IF) X(SC1_OR_IF) X(SC2_OR) X(FOR)             \
-    X(ENDFOR_GENERAL) X(ENDFOR_INT_UP1) X(PLUS) X(MINUS) X(LESS) X(GREATER) X(EQUALS) X(NOTEQ)  \
-    X(LESSEQ) X(GREATEREQ) X(AND) X(OR) X(XOR) X(AND_BITS) X(OR_BITS) X(XOR_BITS) X(MULTIPLY)  \
-    X(DIVIDE) X(FLOOR_DIV) X(REMAINDER) X(UMINUS) X(NOT) X(DIV2) X(FLOOR_DIV2) X(IS_AN_INTEGER) \
-    X(IS_AN_ATOM) X(IS_A_SEQUENCE) X(IS_AN_OBJECT) X(INTEGER_CHECK) X(ATOM_CHECK)               \
-    X(SEQUENCE_CHECK) X(TYPE_CHECK) X(PROC) X(RETURNP) X(RETURNF) X(RETURNT) X(CALL_BACK_RETURN)  \
-    X(RHS_SUBS) X(ASSIGN_SUBS) X(LENGTH) X(STARTLINE) X(APPEND) X(CONCAT)
+// A label of the loop that nothing jumps to is a handler the opcode list does
+// not run inline: an error, like a label the list names that is missing.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic error "-Wunused-label"
 
 // Each handler ends in a jump of its own (no merging of the handlers' common
 // tails into one shared jump), so the branch predictor sees every
 // instruction's successor separately.
 __attribute__((optimize("no-crossjumping", "no-gcse"))) void do_exec() {
-    // labels[k]: where opcode k runs; out_of_line[k]: its bound routine.
-    static void* labels[OPCODE_COUNT + 1];
-    static void (*out_of_line[OPCODE_COUNT + 1])();
+    // labels[k]: where opcode k runs, by the run column of the opcode list.
+#define TV_LABEL_INLINE(handler) &&do_##handler
+#define TV_LABEL_CALLED(handler) &&call_out
+#define TV_LABEL(number, name, result, handler, operands, flow, run) TV_LABEL_##run(handler),
+    static void* const labels[OPCODE_COUNT + 1] = {&&bad_opcode, TV_OPCODES(TV_LABEL)};
+#undef TV_LABEL
+#undef TV_LABEL_CALLED
+#undef TV_LABEL_INLINE
 
-    if (bindings_stale) {
-        struct inline_handler {
-            void (*routine)();
-            void* label;
-        };
-        static const inline_handler inlined[] = {
-#define TV_INLINE_ENTRY(name) {op##name, &&do_##name},
-            TV_INLINE_HANDLERS(TV_INLINE_ENTRY)
-#undef TV_INLINE_ENTRY
-        };
-        labels[0] = &&bad_opcode;
-        out_of_line[0] = nullptr;
-        for (int32_t k = 1; k <= OPCODE_COUNT; ++k) {
-            int32_t id = op_handler_ids[k];
-            void (*routine)() = id >= 0 && id < compiled_routine_count
-                                    ? compiled_routine_table[id].code.address
-                                    : nullptr;
-            out_of_line[k] = routine;
-            labels[k] = routine ? &&call_out : &&bad_opcode;
-            for (const inline_handler& h : inlined)
-                if (h.routine == routine) labels[k] = h.label;
-        }
-        // With INTEGER_CHECK and ATOM_CHECK inline, a check that follows a
-        // result is run in the tail of the instruction that made it.
-        inline_integer_check_op = labels[INTEGER_CHECK] == &&do_INTEGER_CHECK ? INTEGER_CHECK : -1;
-        inline_atom_check_op = labels[ATOM_CHECK] == &&do_ATOM_CHECK ? ATOM_CHECK : -1;
-        bindings_stale = false;
-    }
-
-    dispatching = 1;
-    const int32_t* code = active_code;
-    const int32_t* ip = code + code_pos - 1;
-    object* v = symbol_values;
+    executor.dispatching = 1;
+    const int32_t* code = executor.active_code;
+    const int32_t* ip = code + executor.code_pos - 1;
+    object* v = executor.symbol_values.data();
 
 // The next instruction (InitBackEnd has checked that it is one).
 #define DISPATCH() goto* labels[*ip]
-// An inline handler whose body takes (ip, v).
-#define VALUE_HANDLER(label, body) \
-    label:                         \
-    ip = body(ip, v);              \
-    DISPATCH();
-// An inline handler whose body also takes the code, for its jumps.
-#define JUMP_HANDLER(label, body) \
-    label:                        \
-    ip = body(ip, v, code);       \
-    DISPATCH();
-// An inline handler that switches code (returns).
-#define CALL_HANDLER(label, body) \
-    label:                        \
-    ip = body(ip, v);             \
-    code = active_code;           \
-    DISPATCH();
-// The front end checks a typed variable right after storing into it; when
-// the check that stands next passes, it is done here, in the tail of the
-// instruction before, and the loop dispatches past it: one indirect jump less
-// for the commonest pair. A failing check is left to its own handler.
-#define PASS_CHECK()                                                             \
-    if (*ip == inline_integer_check_op) {                                        \
-        if (is_integer(v[ip[1]])) {                                              \
-            ip += 2;                                                             \
-            TV_KEEP_BRANCH(ip);                                                  \
-        }                                                                        \
-    } else if (*ip == inline_atom_check_op) {                                    \
-        if (is_atom(v[ip[1]])) {                                                 \
-            ip += 2;                                                             \
-            TV_KEEP_BRANCH(ip);                                                  \
-        }                                                                        \
-    }
-// An inline handler whose result may be checked next.
-#define RESULT_HANDLER(label, body) \
-    label:                          \
-    ip = body(ip, v);               \
-    PASS_CHECK();                   \
-    DISPATCH();
-// An inline handler that does the check of its result itself.
-#define CHECKED_RESULT_HANDLER(label, body) \
-    label:                                  \
-    ip = body(ip, v);                       \
+// The handlers whose body does the whole instruction (executor/inline_bodies.h).
+#define TV_RUN_INLINE(handler, body)                                  \
+    do_##handler:                                                     \
+    ip = body(ip, v, code);                                           \
+    if constexpr (switches_code(handler)) code = executor.active_code; \
     DISPATCH();
 
     DISPATCH();
 
-    RESULT_HANDLER(do_ASSIGN, run_ASSIGN)
-    VALUE_HANDLER(do_RIGHT_BRACE_2, run_RIGHT_BRACE_2)
-    VALUE_HANDLER(do_RIGHT_BRACE_N, run_RIGHT_BRACE_N)
-    RESULT_HANDLER(do_PLUS1, run_PLUS1)
-    VALUE_HANDLER(do_GLOBAL_INIT_CHECK, run_GLOBAL_INIT_CHECK)
-do_ELSE:
-    ip = run_ELSE(ip, code);
-    DISPATCH();
-    JUMP_HANDLER(do_IF, run_IF)
-    JUMP_HANDLER(do_WHILE, run_IF)
-    JUMP_HANDLER(do_NOT_IFW, run_NOT_IFW)
-    JUMP_HANDLER(do_LESS_IFW, run_relation_ifw<LESS>)
-    JUMP_HANDLER(do_GREATEREQ_IFW, run_relation_ifw<GREATEREQ>)
-    JUMP_HANDLER(do_EQUALS_IFW, run_relation_ifw<EQUALS>)
-    JUMP_HANDLER(do_NOTEQ_IFW, run_relation_ifw<NOTEQ>)
-    JUMP_HANDLER(do_LESSEQ_IFW, run_relation_ifw<LESSEQ>)
-    JUMP_HANDLER(do_GREATER_IFW, run_relation_ifw<GREATER>)
-    JUMP_HANDLER(do_SC1_AND, run_SC1_AND)
-    JUMP_HANDLER(do_SC1_OR, run_SC1_OR)
-    JUMP_HANDLER(do_SC1_AND_IF, run_SC1_AND_IF)
-    JUMP_HANDLER(do_SC1_OR_IF, run_SC1_OR_IF)
-    VALUE_HANDLER(do_SC2_OR, run_SC2_OR)
-    JUMP_HANDLER(do_FOR, run_FOR)
-    JUMP_HANDLER(do_ENDFOR_GENERAL, run_ENDFOR_GENERAL)
-    JUMP_HANDLER(do_ENDFOR_INT_UP1, run_ENDFOR_INT_UP1)
-    CHECKED_RESULT_HANDLER(do_PLUS, (run_binary<PLUS, true>))
-    CHECKED_RESULT_HANDLER(do_MINUS, (run_binary<MINUS, true>))
-    VALUE_HANDLER(do_LESS, run_binary<LESS>)
-    VALUE_HANDLER(do_GREATER, run_binary<GREATER>)
-    VALUE_HANDLER(do_EQUALS, run_binary<EQUALS>)
-    VALUE_HANDLER(do_NOTEQ, run_binary<NOTEQ>)
-    VALUE_HANDLER(do_LESSEQ, run_binary<LESSEQ>)
-    VALUE_HANDLER(do_GREATEREQ, run_binary<GREATEREQ>)
-    VALUE_HANDLER(do_AND, run_binary<AND>)
-    VALUE_HANDLER(do_OR, run_binary<OR>)
-    VALUE_HANDLER(do_XOR, run_binary<XOR>)
-    VALUE_HANDLER(do_AND_BITS, run_binary<AND_BITS>)
-    VALUE_HANDLER(do_OR_BITS, run_binary<OR_BITS>)
-    VALUE_HANDLER(do_XOR_BITS, run_binary<XOR_BITS>)
-    CHECKED_RESULT_HANDLER(do_MULTIPLY, run_MULTIPLY<true>)
-    CHECKED_RESULT_HANDLER(do_DIVIDE, run_DIVIDE<true>)
-    RESULT_HANDLER(do_FLOOR_DIV, run_FLOOR_DIV)
-    RESULT_HANDLER(do_REMAINDER, run_REMAINDER)
-    CHECKED_RESULT_HANDLER(do_UMINUS, run_UMINUS<true>)
-    VALUE_HANDLER(do_NOT, run_NOT)
-    RESULT_HANDLER(do_DIV2, run_DIV2)
-    RESULT_HANDLER(do_FLOOR_DIV2, run_FLOOR_DIV2)
-    VALUE_HANDLER(do_IS_AN_INTEGER, run_IS_AN_INTEGER)
-    VALUE_HANDLER(do_IS_AN_ATOM, run_IS_AN_ATOM)
-    VALUE_HANDLER(do_IS_A_SEQUENCE, run_IS_A_SEQUENCE)
-    VALUE_HANDLER(do_IS_AN_OBJECT, run_IS_AN_OBJECT)
-    VALUE_HANDLER(do_INTEGER_CHECK, run_INTEGER_CHECK)
-    VALUE_HANDLER(do_ATOM_CHECK, run_ATOM_CHECK)
-    VALUE_HANDLER(do_SEQUENCE_CHECK, run_SEQUENCE_CHECK)
-    VALUE_HANDLER(do_TYPE_CHECK, run_TYPE_CHECK)
+    TV_INLINE_BODIES(TV_RUN_INLINE)
+
 do_PROC:
-    ip = run_PROC(ip, code, v);
+    ip = run_PROC(ip, v, code);
     code = ip;  // a call starts at the first word of the callee's code
     // The callee's parameter checks come first in its code: the first one
     // that passes is done here.
-    PASS_CHECK();
+    ip = past_passed_check(ip, v);
     DISPATCH();
-    CALL_HANDLER(do_RETURNP, run_RETURNP)
-    CALL_HANDLER(do_RETURNF, run_RETURNF)
 
 do_RETURNT:
     // The end of the top-level code ends the loop; a RETURNT before the last
     // word only steps over itself.
-    ++ip;
-    if (ip - code >= active_code_length) {
-        code_pos = static_cast<int32_t>(ip - code) + 1;
+    ip = after<RETURNT>(ip);
+    if (ip - code >= executor.active_code_length) {
+        executor.code_pos = static_cast<int32_t>(ip - code) + 1;
         goto stop;
     }
     DISPATCH();
@@ -364,59 +207,54 @@ do_RETURNT:
     // every error) is the out-of-line handler's, from the start.
 do_RHS_SUBS:
     if (!rhs_subs_fast(v[ip[1]], v[ip[2]], &v[ip[3]])) goto call_out;
-    ip += 4;
-    PASS_CHECK();
+    ip = past_passed_check(after<RHS_SUBS>(ip), v);
     DISPATCH();
 do_ASSIGN_SUBS:
     if (!assign_subs_fast(&v[ip[1]], v[ip[2]], v[ip[3]])) goto call_out;
-    ip += 4;
+    ip = after<ASSIGN_SUBS>(ip);
     DISPATCH();
 do_LENGTH:
     if (!length_fast(v[ip[1]], &v[ip[2]])) goto call_out;
-    ip += 3;
+    ip = after<LENGTH>(ip);
     DISPATCH();
     // Growing a sequence held once, with room left, in place.
 do_APPEND:
     if (!append_in_place(&v[ip[3]], v[ip[1]], v[ip[2]])) goto call_out;
-    ip += 4;
+    ip = after<APPEND>(ip);
     DISPATCH();
 do_CONCAT:
     if (!concat_in_place(&v[ip[3]], v[ip[1]], v[ip[2]])) goto call_out;
-    ip += 4;
+    ip = after<CONCAT>(ip);
     DISPATCH();
 do_STARTLINE:
     // Without tracing a line start does nothing.
-    if (trace_mode != 0) goto call_out;
-    ip += 2;
+    if (executor.trace_mode != 0) goto call_out;
+    ip = after<STARTLINE>(ip);
     DISPATCH();
 
 do_CALL_BACK_RETURN:
-    code_pos = static_cast<int32_t>(ip - code) + 1;
+    executor.code_pos = static_cast<int32_t>(ip - code) + 1;
     goto stop;
 
 call_out:
-    code_pos = static_cast<int32_t>(ip - code) + 1;
-    out_of_line[*ip]();
-    if (!dispatching) goto stop;
-    code = active_code;
-    ip = code + code_pos - 1;
-    v = symbol_values;
+    executor.code_pos = static_cast<int32_t>(ip - code) + 1;
+    run_handler(*ip);
+    if (!executor.dispatching) goto stop;
+    code = executor.active_code;
+    ip = code + executor.code_pos - 1;
+    v = executor.symbol_values.data();
     DISPATCH();
 
 bad_opcode:
-    // Only an opcode without a bound routine comes here (InitBackEnd binds
-    // them all before anything runs).
-    code_pos = static_cast<int32_t>(ip - code) + 1;
-    RTInternal(("no handler bound for opcode " + std::to_string(*ip)).c_str());
+    // Only opcode 0 leads here, and InitBackEnd lets none reach the loop.
+    executor.code_pos = static_cast<int32_t>(ip - code) + 1;
+    RTInternal(("no handler for opcode " + std::to_string(*ip)).c_str());
 
 stop:
-    dispatching = 1;
+    executor.dispatching = 1;
 
 #undef DISPATCH
-#undef VALUE_HANDLER
-#undef JUMP_HANDLER
-#undef CALL_HANDLER
-#undef PASS_CHECK
-#undef RESULT_HANDLER
-#undef CHECKED_RESULT_HANDLER
+#undef TV_RUN_INLINE
 }
+
+#pragma GCC diagnostic pop

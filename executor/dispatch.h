@@ -11,7 +11,8 @@
 // Once, after the parser and before ExecuteTopLevel (the argument is ignored;
 // the driver passes 0): symbol_values from every entry's start value, the 174
 // handler bindings through the routine registry, and each routine's frame
-// layout. A missing handler ends the process through RTInternal.
+// layout. A missing handler, or a registry row of a handler's name that is
+// not the routine the dispatch tables hold, ends the process through RTInternal.
 void InitBackEnd(object ignored);
 // Runs the top-level code from its first word: Execute(toplevel_routine, 1)
 // with active_code set to the top-level routine's IL.

@@ -3,13 +3,19 @@
 // storing through it (PASSIGN_SUBS, PASSIGN_SLICE).
 #include "executor/element_path.h"
 
+#include "executor/handler_support.h"
 #include "executor/handlers.h"
 #include "executor/run_errors.h"
-#include "executor/state.h"
 #include "executor/subscripts.h"
 #include "runtime/sequence_ops.h"
 
 namespace {
+
+// A symbol that has a slot in symbol_values (element 0 is none).
+inline bool is_symbol_slot(int32_t s) { return s >= 1 && static_cast<size_t>(s) < executor.symbol_values.size(); }
+
+// The value slot of symbol s.
+inline object* slot_of(symbol_t s) { return &executor.symbol_values[s]; }
 
 // Splits a path value; false for anything that is not a path (the front end
 // makes every path before it uses one, so that is a fault of the interpreter).
@@ -17,7 +23,7 @@ inline bool split_element_path(object path, element_path* p) {
     if (!is_sequence(path)) return false;
     const sequence_block* b = as_sequence(path);
     const object* e = elements(b);
-    if (b->length < 1 || !is_integer(e[1]) || e[1] < 1 || e[1] > symbol_value_count) return false;
+    if (b->length < 1 || !is_integer(e[1]) || e[1] < 1 || !is_symbol_slot(e[1])) return false;
     *p = {e[1], e + 2, b->length - 1};
     return true;
 }
@@ -83,7 +89,7 @@ inline bool lhs_subs1_fast(symbol_t var, object index, object* target) {
 // PASSIGN_SUBS: path, index, value.
 inline bool passign_subs_fast(object path, object index, object value) {
     element_path p;
-    return split_element_path(path, &p) && path_store_fast(&symbol_values[p.var], p, index, value);
+    return split_element_path(path, &p) && path_store_fast(slot_of(p.var), p, index, value);
 }
 
 // PASSIGN_OP_SUBS: path, index, target.
@@ -91,7 +97,7 @@ inline bool passign_op_subs_fast(object path, object index, object* target) {
     element_path p;
     object designated, e;
     if (!split_element_path(path, &p) ||
-        !path_element_fast(symbol_values[p.var], p.subs, p.count, &designated) ||
+        !path_element_fast(*slot_of(p.var), p.subs, p.count, &designated) ||
         !path_element_fast(designated, &index, 1, &e))
         return false;
     add_reference(e);
@@ -104,7 +110,7 @@ inline bool plength_fast(object path, object* target) {
     element_path p;
     object designated;
     return split_element_path(path, &p) &&
-           path_element_fast(symbol_values[p.var], p.subs, p.count, &designated) &&
+           path_element_fast(*slot_of(p.var), p.subs, p.count, &designated) &&
            length_fast(designated, target);
 }
 
@@ -160,111 +166,123 @@ element_path open_element_path(object path) {
     return p;
 }
 
+void store_slice(object* root, object path, object lower, object upper, object value) {
+    if (path == 0) {
+        store_into_slice_of(root, check_slice(*root, lower, upper, &value), value);
+        return;
+    }
+    element_path p = open_element_path(path);
+    slice_bounds b = check_slice(check_path_target(*root, p), lower, upper, &value);
+    // Through a path, the store makes the sequences on the path their
+    // holders' own and lets go of the elements it replaces while it still
+    // reads its operands: they are held until it is done. The value may be
+    // the variable or one of the sequences on the path, which must then be
+    // copied, not changed.
+    add_reference(path);
+    add_reference(lower);
+    add_reference(upper);
+    add_reference(value);
+    store_into_slice_of(own_path(root, p), b, value);
+    drop_five_references(path, lower, upper, value, NIL_WORD);
+}
+
 // LHS_SUBS1: variable, index, path temporary, copy temporary (not read).
 void opLHS_SUBS1() {
-    symbol_t var = code_word(code_pos + 1);
-    object index = operand_value(code_pos + 2);
-    object* target = &operand_value(code_pos + 3);
+    const int32_t* ip = here();
+    symbol_t var = ip[1];
+    object index = operand(ip, 2);
+    object* target = operand_place(ip, 3);
     if (!lhs_subs1_fast(var, index, target)) {
         add_reference(index);
         new_path(target, var, index);
     }
-    code_pos += 5;
+    go_on_at(after<LHS_SUBS1>(ip));
 }
 
 // LHS_SUBS1_COPY: variable, index, path temporary, copy temporary. The copy
 // temporary shares the variable's value; the statement changes the copy (which
 // copy-on-write then separates) and the front end assigns it back afterwards.
 void opLHS_SUBS1_COPY() {
-    symbol_t var = code_word(code_pos + 1);
-    object index = operand_value(code_pos + 2);
-    object* target = &operand_value(code_pos + 3);
-    symbol_t copy = code_word(code_pos + 4);
+    const int32_t* ip = here();
+    symbol_t var = ip[1];
+    object index = operand(ip, 2);
+    object* target = operand_place(ip, 3);
+    symbol_t copy = ip[4];
     add_reference(index);  // held while the copy temporary changes: it may have held the index
-    assign_symbol(copy, symbol_values[var]);
+    assign_symbol(copy, *slot_of(var));
     if (!lhs_subs1_fast(copy, index, target)) {
         add_reference(index);
         new_path(target, copy, index);
     }
     drop_reference(index);
-    code_pos += 5;
+    go_on_at(after<LHS_SUBS1_COPY>(ip));
 }
 
 // LHS_SUBS: path, index, target (the path's own temporary), 0.
 void opLHS_SUBS() {
-    object path = operand_value(code_pos + 1);
-    object index = operand_value(code_pos + 2);
+    const int32_t* ip = here();
+    object path = operand(ip, 1), index = operand(ip, 2);
     add_reference(index);
-    append_object(&operand_value(code_pos + 3), path, index);
-    code_pos += 5;
+    append_object(operand_place(ip, 3), path, index);
+    go_on_at(after<LHS_SUBS>(ip));
 }
 
 // PLENGTH: path, target: the length of the designated element.
 void opPLENGTH() {
-    object path = operand_value(code_pos + 1);
-    object* target = &operand_value(code_pos + 2);
+    const int32_t* ip = here();
+    object path = operand(ip, 1);
+    object* target = operand_place(ip, 2);
     if (!plength_fast(path, target)) {
         element_path p = open_element_path(path);
-        if (!length_fast(var_subs(symbol_values[p.var], p.subs, p.count), target)) RTFatal(LENGTH_OF_ATOM);
+        if (!length_fast(var_subs(*slot_of(p.var), p.subs, p.count), target)) RTFatal(LENGTH_OF_ATOM);
     }
-    code_pos += 3;
+    go_on_at(after<PLENGTH>(ip));
 }
 
 // PASSIGN_SUBS: path, index, value: (the designated element)[index] := value.
 void opPASSIGN_SUBS() {
-    object path = operand_value(code_pos + 1);
-    object index = operand_value(code_pos + 2);
-    object value = operand_value(code_pos + 3);
+    const int32_t* ip = here();
+    object path = operand(ip, 1), index = operand(ip, 2), value = operand(ip, 3);
     if (!passign_subs_fast(path, index, value)) {
         element_path p = open_element_path(path);
         if (is_sequence(index)) RTFatal(SUBSCRIPT_NOT_ATOM_ASSIGNING);
-        object* root = &symbol_values[p.var];
+        object* root = slot_of(p.var);
         int32_t element = lhs_check_subs(check_path_target(*root, p), index);
         add_reference(value);  // before the copy-on-write tests along the path
         object* slot = own_path(root, p);
         sequence_block* designated = own_sequence(slot);
         store_counted(&elements(designated)[element], value);
     }
-    code_pos += 4;
+    go_on_at(after<PASSIGN_SUBS>(ip));
 }
 
 // PASSIGN_SLICE: path, lower, upper, value: (the designated element)[lower..upper] := value.
 void opPASSIGN_SLICE() {
-    element_path p = open_element_path(operand_value(code_pos + 1));
-    object lower = operand_value(code_pos + 2);
-    object upper = operand_value(code_pos + 3);
-    object value = operand_value(code_pos + 4);
-    object* root = &symbol_values[p.var];
-    slice_bounds b = check_slice(check_path_target(*root, p), lower, upper, &value);
-    // Held across the store: the value may be the variable or one of the
-    // sequences on the path, which must then be copied, not changed.
-    add_reference(value);
-    slice_store_place = own_path(root, p);
-    store_into_slice(b.lower, b.upper, value);
-    drop_reference(value);
-    code_pos += 5;
+    const int32_t* ip = here();
+    object path = operand(ip, 1);
+    store_slice(slot_of(open_element_path(path).var), path, operand(ip, 2), operand(ip, 3), operand(ip, 4));
+    go_on_at(after<PASSIGN_SLICE>(ip));
 }
 
 // PASSIGN_OP_SUBS: path, index, target (the fetch of x[i]...[k] op= v).
 void opPASSIGN_OP_SUBS() {
-    object path = operand_value(code_pos + 1);
-    object index = operand_value(code_pos + 2);
-    object* target = &operand_value(code_pos + 3);
+    const int32_t* ip = here();
+    object path = operand(ip, 1), index = operand(ip, 2);
+    object* target = operand_place(ip, 3);
     if (!passign_op_subs_fast(path, index, target)) {
         element_path p = open_element_path(path);
         if (is_sequence(index)) RTFatal(SUBSCRIPT_NOT_ATOM_READING);
-        object e = var_subs(var_subs(symbol_values[p.var], p.subs, p.count), &index, 1);
+        object e = var_subs(var_subs(*slot_of(p.var), p.subs, p.count), &index, 1);
         add_reference(e);
         store_counted(target, e);
     }
-    code_pos += 4;
+    go_on_at(after<PASSIGN_OP_SUBS>(ip));
 }
 
 // PASSIGN_OP_SLICE: path, lower, upper, target (the fetch of x[i]...[a..b] op= v).
 void opPASSIGN_OP_SLICE() {
-    element_path p = open_element_path(operand_value(code_pos + 1));
-    object lower = operand_value(code_pos + 2);
-    object upper = operand_value(code_pos + 3);
-    var_slice(&operand_value(code_pos + 4), symbol_values[p.var], p.subs, p.count, lower, upper);
-    code_pos += 5;
+    const int32_t* ip = here();
+    element_path p = open_element_path(operand(ip, 1));
+    var_slice(operand_place(ip, 4), *slot_of(p.var), p.subs, p.count, operand(ip, 2), operand(ip, 3));
+    go_on_at(after<PASSIGN_OP_SLICE>(ip));
 }

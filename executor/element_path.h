@@ -33,3 +33,9 @@ struct element_path {
 
 // The path held in a path temporary; an internal error when it is none.
 element_path open_element_path(object path);
+
+// The slice store of ASSIGN_SLICE (path 0: (*root)[lower..upper] := value)
+// and PASSIGN_SLICE (path: a path value whose variable's slot is root; (the
+// designated element)[lower..upper] := value), after the assigning tests of
+// every level and of the slice.
+void store_slice(object* root, object path, object lower, object upper, object value);

@@ -9,9 +9,9 @@
 #include <string_view>
 
 #include "driver/tables/token_texts.h"
+#include "executor/handler_support.h"
 #include "executor/handlers.h"
 #include "executor/run_errors.h"
-#include "executor/state.h"
 
 namespace {
 
@@ -111,21 +111,19 @@ symbol_t lookup_plain(std::string_view name, int32_t file, symbol_t routine, int
     return found;
 }
 
-// ROUTINE_ID and VARIABLE_ID: routine, symbol count, name, file, target.
-void lookup_id(bool want_routine) {
-    int32_t at = code_pos;
-    code_pos += 6;
-    symbol_t routine = code_word(at + 1);
-    int32_t count = code_word(at + 2);
-    object name = operand_value(at + 3);
-    int32_t file = code_word(at + 4);
-    symbol_t target = code_word(at + 5);
+// ROUTINE_ID and VARIABLE_ID at ip: routine, symbol count, name, file, target.
+void lookup_id(const int32_t* ip, bool want_routine) {
+    symbol_t routine = ip[1];
+    int32_t count = ip[2];
+    object name = operand(ip, 3);
+    int32_t file = ip[4];
+    symbol_t target = ip[5];
 
     object result = -1;
     if (is_sequence(name)) {
         symbol_t s = RTLookup(name, file, routine, count);
         if (s != 0 && is_routine_kind(entry_of(s).token_kind) == want_routine)
-            result = id_of_symbol(want_routine ? routine_id_symbols : variable_id_symbols, s);
+            result = id_of_symbol(want_routine ? executor.routine_id_symbols : executor.variable_id_symbols, s);
     }
     store_symbol(target, result);
 }
@@ -133,9 +131,9 @@ void lookup_id(bool want_routine) {
 // The variable of a get_var or set_var id, given as k = id + 1; fatal unless
 // it was given out.
 symbol_t variable_of_position(object id, int64_t k) {
-    if (!is_atom(id) || k < 1 || k > static_cast<int64_t>(variable_id_symbols.size()))
+    if (!is_atom(id) || k < 1 || k > static_cast<int64_t>(executor.variable_id_symbols.size()))
         RTFatal("invalid variable id");
-    return variable_id_symbols[static_cast<size_t>(k - 1)];
+    return executor.variable_id_symbols[static_cast<size_t>(k - 1)];
 }
 
 }  // namespace
@@ -157,49 +155,54 @@ int32_t id_of_symbol(std::vector<symbol_t>& ids, symbol_t s) {
 }
 
 symbol_t routine_of_id(object id) {
-    double n = static_cast<double>(routine_id_symbols.size());
-    if (is_integer(id)) return id >= 0 && id < n ? routine_id_symbols[static_cast<size_t>(id)] : 0;
+    double n = static_cast<double>(executor.routine_id_symbols.size());
+    if (is_integer(id)) return id >= 0 && id < n ? executor.routine_id_symbols[static_cast<size_t>(id)] : 0;
     if (!is_double(id)) return 0;
     double d = double_value(id);
     if (!(d >= 0 && d < n)) return 0;  // NaN too
-    return routine_id_symbols[static_cast<size_t>(d)];
+    return executor.routine_id_symbols[static_cast<size_t>(d)];
 }
 
-void reset_ids() {
-    routine_id_symbols.clear();
-    variable_id_symbols.clear();
+void opROUTINE_ID() {
+    const int32_t* ip = here();
+    lookup_id(ip, true);
+    go_on_at(after<ROUTINE_ID>(ip));
 }
-
-void opROUTINE_ID() { lookup_id(true); }
-void opVARIABLE_ID() { lookup_id(false); }
+void opVARIABLE_ID() {
+    const int32_t* ip = here();
+    lookup_id(ip, false);
+    go_on_at(after<VARIABLE_ID>(ip));
+}
 
 // GET_VAR: id, target. A double id is truncated before 1 is added.
 void opGET_VAR() {
-    object id = operand_value(code_pos + 1);
+    const int32_t* ip = here();
+    object id = operand(ip, 1);
     int64_t k = is_integer(id) ? int64_t{id} + 1
                 : is_double(id) ? double_to_int64(double_value(id)) + 1
                                 : 0;
     // double_to_int64 gives its most negative value for NaN and huge values,
     // which the range test refuses; adding 1 to it cannot overflow.
     symbol_t v = variable_of_position(id, k);
-    assign_symbol(code_word(code_pos + 2), symbol_values[v]);
-    code_pos += 3;
+    assign_symbol(ip[2], executor.symbol_values[v]);
+    go_on_at(after<GET_VAR>(ip));
 }
 
 // SET_VAR: id, value. Here 1 is added before a double id is truncated, so an
 // id between -1 and 0 is refused.
 void opSET_VAR() {
-    object id = operand_value(code_pos + 1);
+    const int32_t* ip = here();
+    object id = operand(ip, 1);
     int64_t k = is_integer(id) ? int64_t{id} + 1
                 : is_double(id) ? double_to_int64(double_value(id) + 1.0)
                                 : 0;
     symbol_t v = variable_of_position(id, k);
-    object value = operand_value(code_pos + 2);
+    object value = operand(ip, 2);
     // A for-loop variable must stay an atom: the loop's end test and step
     // compute with it.
     int32_t scope = entry_of(v).scope;
     if (is_sequence(value) && (scope == SCOPE_ROUTINE_LOOP || scope == SCOPE_TOPLEVEL_LOOP))
         RTFatal("for-loop variable is not an atom");
     assign_symbol(v, value);
-    code_pos += 3;
+    go_on_at(after<SET_VAR>(ip));
 }

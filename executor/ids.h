@@ -14,7 +14,7 @@
 #include "runtime/object.h"
 
 // The lists themselves, routine_id_symbols and variable_id_symbols (id k is
-// element k), are part of the executor's state (executor/state.h).
+// element k), are fields of the executor's state (executor/state.h).
 
 // The symbol a run-time name stands for, as seen from code of `routine` in
 // source file `file` when the symbol table had `count` entries; 0 when none.
@@ -30,6 +30,3 @@ int32_t id_of_symbol(std::vector<symbol_t>& ids, symbol_t s);
 // 0 when id is not one that was given out (a sequence, negative, NaN, too big).
 // call_proc, call_func, call_back and crash_routine all accept the same ids.
 symbol_t routine_of_id(object id);
-
-// Back to the start values (no ids given out): for tests.
-void reset_ids();

@@ -5,19 +5,19 @@
 // report. The number is normalised the dispatcher's way before these tests, so
 // no other form of those numbers (such as 66.5) can reach an internal path.
 #include "executor/call_backs.h"
+#include "executor/handler_support.h"
 #include "executor/handlers.h"
 #include "executor/run_errors.h"
-#include "executor/state.h"
 #include "runtime/machine_ops.h"
 
 // MACHINE_FUNC operation, argument, target.
 void opMACHINE_FUNC() {
-    int32_t pos = code_pos;
-    code_pos += 4;
-    int32_t op = normalise_machine_op(operand_value(pos + 1));
-    object x = operand_value(pos + 2);
+    const int32_t* ip = here();
+    go_on_at(after<MACHINE_FUNC>(ip));  // the operation may call back
+    int32_t op = normalise_machine_op(operand(ip, 1));
+    object x = operand(ip, 2);
     object result = op == MOP_CALL_BACK ? do_callback(x) : dispatch_machine_op(op, x);
-    store_symbol(code_word(pos + 3), result);
+    store_symbol(ip[3], result);
 }
 
 // MACHINE_PROC operation, argument.
@@ -26,9 +26,10 @@ void opMACHINE_FUNC() {
 // dispatcher's way first, so no other form of 66, 37 or 57 (such as 66.5)
 // reaches the library's operations of those numbers.
 void opMACHINE_PROC() {
-    int32_t op = normalise_machine_op(operand_value(code_pos + 1));
-    int32_t argument_word = code_word(code_pos + 2);
-    object x = symbol_values[argument_word];
+    const int32_t* ip = here();
+    int32_t op = normalise_machine_op(operand(ip, 1));
+    int32_t argument_word = ip[2];
+    object x = operand(ip, 2);
     if (op == MOP_CRASH_ROUTINE)
         do_crash_routine(argument_word);
     else if (op == MOP_CRASH_MESSAGE)
@@ -37,5 +38,5 @@ void opMACHINE_PROC() {
         set_error_report_name(x);
     else
         drop_reference(dispatch_machine_op(op, x));
-    code_pos += 3;
+    go_on_at(after<MACHINE_PROC>(ip));
 }

@@ -20,9 +20,9 @@
 #include "driver/tables/token_texts.h"
 #include "executor/call_backs.h"
 #include "executor/calls.h"
+#include "executor/handler_support.h"
 #include "executor/handlers.h"
 #include "executor/ids.h"
-#include "executor/state.h"
 #include "frontend/emitter.h"
 #include "frontend/source_lines.h"
 #include "frontend/symtab.h"
@@ -34,14 +34,7 @@
 #include "runtime/print.h"
 #include "runtime/screen.h"
 
-int32_t err_report_file = -1;
-object custom_crash_text = 0;
-std::vector<int32_t> crash_handlers;
-int crash_handlers_started = 0;
-
 namespace {
-
-object report_name = 0;  // 0 until first asked for: "qv.err"
 
 constexpr const char* DEFAULT_REPORT_NAME = "qv.err";
 constexpr const char* CRASH_REPORT_NAME = "qv_crash.err";
@@ -88,12 +81,12 @@ std::string text_of(object x, bool* flat = nullptr) {
 void to_screen(std::string_view text) { route_output(stderr, text.data(), text.size()); }
 
 void to_file(std::string_view text) {
-    write_text_to_file(err_report_file, text.data(), text.size());
+    write_text_to_file(executor.err_report_file, text.data(), text.size());
 }
 
 // To the file, and to the screen unless a custom crash text replaces the report there.
 void both_puts(std::string_view text) {
-    if (!is_sequence(custom_crash_text)) to_screen(text);
+    if (!is_sequence(executor.custom_crash_text)) to_screen(text);
     to_file(text);
 }
 
@@ -122,12 +115,12 @@ void open_err_file() {
         to_screen("Can't open " + text + "\n");
         exit_program_quietly(1);
     }
-    err_report_file = fn;
+    executor.err_report_file = fn;
 }
 
 void close_err_file() {
-    close_file(err_report_file);
-    err_report_file = -1;
+    close_file(executor.err_report_file);
+    executor.err_report_file = -1;
 }
 
 // ---- the variable lines ---------------------------------------------------------------
@@ -140,7 +133,7 @@ bool is_unassigned(object x) {
 void show_var(symbol_t s) {
     const std::string& name = entry_of(s).name;
     to_file("    " + name + " = ");
-    object value = symbol_values[s];
+    object value = executor.symbol_values[s];
     if (is_unassigned(value)) {
         to_file("<no value>");
     } else {
@@ -156,7 +149,7 @@ void show_var(symbol_t s) {
         o[8] = 127;
         o[9] = VALUE_LINE_LIMIT;
         object opts = make_sequence_word(options);
-        pretty_print(err_report_file, value, opts);
+        pretty_print(executor.err_report_file, value, opts);
         drop_reference(opts);
     }
     to_file("\n");
@@ -165,7 +158,7 @@ void show_var(symbol_t s) {
 // ---- the traceback -------------------------------------------------------------------------
 // One frame line: "file:line " and, for a routine, its kind and name.
 void show_frame_place(symbol_t r) {
-    source_place place = find_line(r, code_pos);
+    source_place place = find_line(r, executor.code_pos);
     both_puts(place.file + ":" + std::to_string(place.line) + " ");
     if (r == toplevel_routine) return;
     const symtab_entry& e = entry_of(r);
@@ -181,9 +174,9 @@ void show_frame_place(symbol_t r) {
 // The message follows the first frame line (a custom crash text takes the
 // report's place on the screen there).
 void show_message(std::string_view message) {
-    if (is_sequence(custom_crash_text)) {
+    if (is_sequence(executor.custom_crash_text)) {
         clear_screen();
-        to_screen(text_of(custom_crash_text));
+        to_screen(text_of(executor.custom_crash_text));
     }
     both_puts(std::string(message) + "\n");
 }
@@ -193,13 +186,13 @@ void show_message(std::string_view message) {
 // activation gets its saved values back (variables and temporaries), a last
 // activation leaves its variables without a value.
 void unwind_routine_frame(symbol_t r) {
-    const routine_frame_info& f = routine_frames[r];
-    object* v = symbol_values;
-    size_t top = frame_stack.size();
-    int32_t base = frame_stack[top - 3];
+    const routine_frame_info& f = executor.routine_frames[r];
+    object* v = executor.symbol_values.data();
+    size_t top = executor.frame_stack.size();
+    int32_t base = executor.frame_stack[top - 3];
     for (int32_t i = 0; i < f.private_count; ++i) show_var(f.locals[i]);
     if (*f.active_calls > 1) {
-        const object* saved = frame_stack.data() + base;
+        const object* saved = executor.frame_stack.data() + base;
         for (int32_t i = 0; i < f.local_count; ++i) store_counted(&v[f.locals[i]], saved[i]);
     } else {
         for (int32_t i = 0; i < f.private_count; ++i) replace_counted(&v[f.locals[i]], UNASSIGNED);
@@ -210,14 +203,14 @@ void unwind_routine_frame(symbol_t r) {
 // The walk over the frames, newest first. Leaves frame_stack holding only its
 // bottom word and code_pos inside the outermost calling instruction.
 void walk_frames(std::string_view message) {
-    if (frame_stack.empty()) {
+    if (executor.frame_stack.empty()) {
         // Nothing is running yet: the message alone.
         to_screen("\n");
         show_message(message);
         return;
     }
-    for (int32_t k = 1; !frame_stack.empty(); ++k) {
-        symbol_t r = frame_stack.back();
+    for (int32_t k = 1; !executor.frame_stack.empty(); ++k) {
+        symbol_t r = executor.frame_stack.back();
         bool callback_frame = r == CALLBACK_PSEUDO_ROUTINE;
         if (k == 1)
             to_screen("\n");
@@ -225,7 +218,7 @@ void walk_frames(std::string_view message) {
             both_puts("... called from ");
 
         if (callback_frame) {
-            if (crash_handlers_started) {
+            if (executor.crash_handlers_started) {
                 // Below this frame lie the frames the first report unwound.
                 both_puts("^^^ called to handle run-time crash\n");
                 if (k == 1) show_message(message);
@@ -238,7 +231,7 @@ void walk_frames(std::string_view message) {
             show_frame_place(r);
             both_puts("\n");
             if (k == 1) show_message(message);
-            if (frame_stack.size() < 2) {
+            if (executor.frame_stack.size() < 2) {
                 // The bottom frame: the top-level code.
                 both_puts("\n");
                 return;
@@ -247,10 +240,10 @@ void walk_frames(std::string_view message) {
         }
 
         to_file("\n");
-        size_t top = frame_stack.size();
-        int32_t base = frame_stack[top - 3];
-        code_pos = frame_stack[top - 2] - 1;  // inside the calling instruction
-        frame_stack.resize(static_cast<size_t>(base));
+        size_t top = executor.frame_stack.size();
+        int32_t base = executor.frame_stack[top - 3];
+        executor.code_pos = executor.frame_stack[top - 2] - 1;  // inside the calling instruction
+        executor.frame_stack.resize(static_cast<size_t>(base));
     }
 }
 
@@ -289,18 +282,18 @@ bool is_zero(object x) { return x == 0 || (is_double(x) && double_value(x) == 0.
 // argument 0, until one gives a result other than 0. A report of an error
 // inside them goes to "qv_crash.err" (or a name a crash routine gives).
 void call_crash_routines() {
-    if (crash_handlers_started) return;
-    crash_handlers_started = 1;
+    if (executor.crash_handlers_started) return;
+    executor.crash_handlers_started = 1;
     object crash_name = sequence_from_text(CRASH_REPORT_NAME);
     set_error_report_name(crash_name);
     drop_reference(crash_name);
-    if (crash_handlers.empty()) return;
+    if (executor.crash_handlers.empty()) return;
     sequence_block* zero = alloc_sequence(1);
     elements(zero)[1] = 0;
     object args = make_sequence_word(zero);
-    for (size_t i = crash_handlers.size(); i >= 1; --i) {
+    for (size_t i = executor.crash_handlers.size(); i >= 1; --i) {
         // Called the way a call-back is, on top of the unwound frames.
-        object result = general_callback(crash_handlers[i - 1], args);
+        object result = general_callback(executor.crash_handlers[i - 1], args);
         bool stop = !is_zero(result);
         drop_reference(result);
         if (stop) break;
@@ -331,23 +324,23 @@ void call_crash_routines() {
 // ---- the interface -------------------------------------------------------------------------------
 
 object error_report_name() {
-    if (report_name == 0) report_name = sequence_from_text(DEFAULT_REPORT_NAME);
-    return report_name;
+    if (executor.err_report_name == 0) executor.err_report_name = sequence_from_text(DEFAULT_REPORT_NAME);
+    return executor.err_report_name;
 }
 
 void set_error_report_name(object name) {
     add_reference(name);
-    object old = report_name;
-    report_name = name;
+    object old = executor.err_report_name;
+    executor.err_report_name = name;
     drop_reference(old);
 }
 
-void set_custom_crash_text(object x) { replace_counted(&custom_crash_text, x); }
+void set_custom_crash_text(object x) { replace_counted(&executor.custom_crash_text, x); }
 
 void do_crash_routine(int32_t word) {
-    object id = symbol_values[word];
+    object id = executor.symbol_values[word];
     if (routine_of_id(id) == 0) RTFatal("crash routine requires a valid routine id");
-    crash_handlers.push_back(is_integer(id) ? id : double_to_int32(double_value(id)));
+    executor.crash_handlers.push_back(is_integer(id) ? id : double_to_int32(double_value(id)));
 }
 
 source_place find_line(int32_t routine, int32_t position) {
@@ -377,7 +370,7 @@ void RTFatal(const char* message) { report_and_quit(message); }
 void RTFatalType(int32_t position) {
     symbol_t v = code_word(position);
     const std::string& name = entry_of(v).name;
-    object shown = sprint(symbol_values[v]);
+    object shown = sprint(executor.symbol_values[v]);
     std::string text = text_of(shown);
     drop_reference(shown);
     // A name longer than the room leaves none for the value.
@@ -396,11 +389,7 @@ void RTInternal(const char* message) {
     fatal_error_relay("divide by 0");
 }
 
-void reset_run_errors() {
-    if (err_report_file != -1) close_err_file();
-    set_error_report_name(0);
-    replace_counted(&custom_crash_text, 0);
-    crash_handlers.clear();
-    crash_handlers_started = 0;
+void close_error_report() {
+    if (executor.err_report_file != -1) close_err_file();
 }
 

@@ -31,15 +31,14 @@
 // The name the report file is opened with: "qv.err" until crash_file gives
 // another, "qv_crash.err" once the crash routines start. A counted sequence.
 object error_report_name();
-// The report file while a report is written (a file number), else -1.
-extern int32_t err_report_file;
-// crash_message: a sequence is shown on the screen instead of the report; an
-// atom (0 at start) means none. Counted.
-extern object custom_crash_text;
-// crash_routine ids, oldest first (an id may appear twice).
-extern std::vector<int32_t> crash_handlers;
-// 1 once the crash routines have begun: they run at most once.
-extern int crash_handlers_started;
+// The report's state is the executor's (executor/state.h): err_report_file,
+// the report file while a report is written (a file number), else -1;
+// err_report_name, the name above once asked for; custom_crash_text, which
+// crash_message sets (a sequence is shown on the screen instead of the
+// report; an atom, 0 at start, means none); crash_handlers, the
+// crash_routine ids, oldest first (an id may appear twice); and
+// crash_handlers_started, 1 once the crash routines have begun (they run at
+// most once).
 
 // crash_routine(id): `word` is the symbol holding the id, which must be a
 // routine id given out; else "crash routine requires a valid routine id".
@@ -57,9 +56,8 @@ struct source_place {
 };
 source_place find_line(int32_t routine, int32_t position);
 
-// The report's start values (no report open, "qv.err", no crash text or
-// routines): for tests.
-void reset_run_errors();
+// Closes the report file if one is open (reset_executor).
+void close_error_report();
 
 inline void RTFatalf(const char* format, ...) {
     // Messages are short; a name too long for the buffer is cut, never overrun.

@@ -1,38 +1,43 @@
-// The executor's shared state (executor/state.h) and the error exit of the
-// inline handlers.
+// The executor's state (executor/state.h), a fresh start of it, and the error
+// exit of the inline handlers.
 #include "executor/state.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
+#include "executor/handler_support.h"
 #include "executor/run_errors.h"
+#include "executor/trace_file.h"
 #include "runtime/fatal.h"
 
-object* symbol_values = nullptr;
-int32_t symbol_value_count = 0;
-const int32_t* active_code = nullptr;
-int32_t active_code_length = 0;
-int32_t code_pos = 0;
-int dispatching = 1;
-int32_t inline_integer_check_op = -1;
-int32_t inline_atom_check_op = -1;
-word_stack frame_stack;
-std::array<int32_t, OPCODE_COUNT + 1> op_handler_ids = [] {
-    std::array<int32_t, OPCODE_COUNT + 1> none;
-    none.fill(-1);  // nothing bound before InitBackEnd
-    return none;
-}();
-std::vector<symbol_t> routine_id_symbols;
-std::vector<symbol_t> variable_id_symbols;
+executor_state executor;
+
+void reset_executor() {
+    close_trace_file();
+    close_error_report();
+    for (object x : executor.symbol_values) drop_reference(x);
+    for (object x : executor.frame_stack) drop_reference(x);  // frame words are small integers
+    drop_reference(executor.err_report_name);
+    drop_reference(executor.custom_crash_text);
+    executor = executor_state{};
+}
 
 void RTFatalAt(const int32_t* instruction, const char* message) {
-    code_pos = position_of(instruction);
+    note_running(instruction);
     RTFatal(message);
 }
 
 // ---- the frame stack's storage ---------------------------------------------------------
 
 word_stack::~word_stack() { std::free(words_); }
+
+word_stack& word_stack::operator=(word_stack&& other) noexcept {
+    std::swap(words_, other.words_);
+    std::swap(size_, other.size_);
+    std::swap(capacity_, other.capacity_);
+    return *this;
+}
 
 void word_stack::grow(size_t more) {
     size_t wanted = size_ + more;
@@ -45,13 +50,3 @@ void word_stack::grow(size_t more) {
 }
 
 void word_stack::extend_zeroed(size_t n) { std::memset(extend(n), 0, n * sizeof(object)); }
-
-object* word_stack::insert(object* at, std::initializer_list<object> words) {
-    if (words.size() == 0) return at;
-    size_t index = static_cast<size_t>(at - words_);
-    size_t tail = size_ - index;
-    extend(words.size());
-    std::memmove(words_ + index + words.size(), words_ + index, tail * sizeof(object));
-    std::memcpy(words_ + index, words.begin(), words.size() * sizeof(object));
-    return words_ + index;
-}

@@ -1,8 +1,9 @@
-// The executor's state, shared by every handler. A handler is called with
-// code_pos at its opcode word, reads its operand words from active_code and the
-// operands' values from symbol_values, and leaves code_pos at the next
-// instruction to run (the word after its last word, a jump target, or the first
-// word of a called routine).
+// The executor's state: one object, `executor`, whose fields every handler
+// shares. A handler is called with code_pos at its opcode word, reads its
+// operand words from active_code and the operands' values from
+// symbol_values, and leaves code_pos at the next instruction to run (the word
+// after its last word, a jump target, or the first word of a called routine).
+// The conventions the handlers follow are in executor/handler_support.h.
 //
 // Positions are 1-based: the word at position p is active_code[p - 1].
 //
@@ -25,32 +26,15 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <initializer_list>
 #include <vector>
 
 #include "driver/tables/opcode_table.h"
+#include "executor/frames.h"
 #include "frontend/symtab.h"
 #include "runtime/object.h"
 
-// The handler bodies shared by the dispatch loop and the out-of-line handlers
-// are forced inline: the loop must not pay a call for them.
-#define TV_HANDLER_BODY inline __attribute__((always_inline))
-
-// store_counted, forced inline for the handler bodies.
-TV_HANDLER_BODY void store_value(object* slot, object x) {
-    object old = *slot;
-    *slot = x;
-    if (is_counted(old)) [[unlikely]] {
-        if (--ref_count_of(old) == 0) release_dead(old);
-    }
-}
-
-extern object* symbol_values;        // symbol_values[s] is the value of symbol s (0 unused)
-extern int32_t symbol_value_count;   // number of symbols (the table's size at InitBackEnd)
-extern const int32_t* active_code;   // the IL being run
-extern int32_t active_code_length;
-extern int32_t code_pos;
-extern int dispatching;
 // A growable array of object words with the vector operations the frame code
 // uses, and one of its own for calls: extend(n) makes room for n words that
 // the caller writes at once, with one capacity test.
@@ -63,6 +47,7 @@ public:
     word_stack() = default;
     word_stack(const word_stack&) = delete;
     word_stack& operator=(const word_stack&) = delete;
+    word_stack& operator=(word_stack&& other) noexcept;
     ~word_stack();
 
     size_t size() const { return size_; }
@@ -110,7 +95,6 @@ public:
         if (n > capacity_) grow(n - size_);
     }
     void clear() { size_ = 0; }
-    object* insert(object* at, std::initializer_list<object> words);
 
 private:
     void grow(size_t more);  // room for `more` words beyond size_
@@ -121,91 +105,69 @@ private:
     size_t capacity_ = 0;
 };
 
-// The call stack, bottom first; its last word is always the running routine.
-// A call appends {saved values (re-entry only), frame_base, return_pos,
-// routine}; a call-back appends {frame_base, return_pos, callback routine}.
-// Saved values own their references; the other words are small integers.
-extern word_stack frame_stack;
-// Element k: the compiled_routine_id of opcode k's handler (InitBackEnd).
-extern std::array<int32_t, OPCODE_COUNT + 1> op_handler_ids;
-// The routine symbols given out as routine ids (id k is element k) and the
-// symbols given out as variable ids, in order of first request.
-extern std::vector<symbol_t> routine_id_symbols;
-extern std::vector<symbol_t> variable_id_symbols;
+// Element k of op_handler_ids before InitBackEnd has bound opcode k.
+constexpr int32_t NO_HANDLER_ID = -1;
 
-// Value of the symbol named by the word at position p of active_code.
-inline object& operand_value(int32_t p) { return symbol_values[active_code[p - 1]]; }
-inline int32_t code_word(int32_t p) { return active_code[p - 1]; }
+struct executor_state {
+    // ---- the running code -------------------------------------------------------
+    const int32_t* active_code = nullptr;  // the IL being run
+    int32_t active_code_length = 0;
+    int32_t code_pos = 0;                  // position of the instruction being run
+    int dispatching = 1;                   // the dispatch loop runs while it is not 0
 
-// Stores v (already counted by the caller) into symbol s, releasing the old value.
-inline void store_symbol(symbol_t s, object v) { store_counted(&symbol_values[s], v); }
-// Stores a copy of v into symbol s (counts it first).
-inline void assign_symbol(symbol_t s, object v) {
-    add_reference(v);
-    store_counted(&symbol_values[s], v);
-}
+    // ---- values and calls ---------------------------------------------------------
+    // Element s is the value of symbol s (element 0 is unused); InitBackEnd
+    // makes one element per symbol, and the length never changes afterwards.
+    std::vector<object> symbol_values;
+    // The call stack, bottom first; its last word is always the running
+    // routine. A call appends {saved values (re-entry only), frame_base,
+    // return_pos, routine}; a call-back appends {frame_base, return_pos,
+    // callback routine}. Saved values own their references; the other words
+    // are small integers.
+    word_stack frame_stack;
+
+    // ---- made by InitBackEnd --------------------------------------------------------
+    // Element k: the compiled_routine_id of opcode k's handler.
+    std::array<int32_t, OPCODE_COUNT + 1> op_handler_ids = unbound_handlers();
+    // Indexed by symbol; entries of symbols that are not routines stay empty.
+    std::vector<routine_frame_info> routine_frames;
+    // The locals of every routine, one list after another, and their value
+    // slots in the same order: routine_frames point into them.
+    std::vector<symbol_t> frame_locals;
+    std::vector<object*> frame_slots;
+
+    // ---- routine ids and variable ids (executor/ids.h) ------------------------------
+    // The symbols given out as routine ids (id k is element k) and as variable
+    // ids, in order of first request.
+    std::vector<symbol_t> routine_id_symbols;
+    std::vector<symbol_t> variable_id_symbols;
+
+    // ---- the trace file (executor/trace_file.h) --------------------------------------
+    int32_t trace_mode = 0;           // the value last given to trace(), truncated
+    int32_t ctrace_entries = 0;       // entries since the ring last wrapped
+    std::FILE* ctrace_stream = nullptr;  // nullptr until the first traced line
+
+    // ---- the run-time error report (executor/run_errors.h) ----------------------------
+    int32_t err_report_file = -1;     // the report's file number while it is written
+    object err_report_name = 0;       // the report file's name (counted); 0: not asked for yet
+    object custom_crash_text = 0;     // crash_message's text (counted); an atom: none
+    std::vector<int32_t> crash_handlers;  // crash_routine ids, oldest first
+    int crash_handlers_started = 0;   // 1 once the crash routines have begun
+
+    static std::array<int32_t, OPCODE_COUNT + 1> unbound_handlers() {
+        std::array<int32_t, OPCODE_COUNT + 1> none;
+        none.fill(NO_HANDLER_ID);
+        return none;
+    }
+};
+
+extern executor_state executor;
+
+// A fresh executor: every value the state holds is let go (the value table,
+// the values saved on the frame stack, the report's name and crash text), the
+// trace file and an open report file are closed, and every field returns to
+// its start value. For tests, which start each run from it.
+void reset_executor();
 
 // Makes routine r's IL the running code.
 void set_active_code(symbol_t routine);
-
-// ---- the frame words of the running routine ---------------------------------------
-inline symbol_t running_routine() { return frame_stack.back(); }
-inline int32_t frame_return_pos() { return frame_stack[frame_stack.size() - 2]; }
-inline int32_t frame_base_word() { return frame_stack[frame_stack.size() - 3]; }
-
-// ---- positions inside the running code ----------------------------------------------
-// The position of a word of active_code given by its address.
-inline int32_t position_of(const int32_t* word) { return static_cast<int32_t>(word - active_code) + 1; }
-// The address of the opcode word at code_pos.
-inline const int32_t* current_instruction() { return active_code + code_pos - 1; }
-// The address of the word at position p.
-inline const int32_t* word_at(int32_t p) { return active_code + p - 1; }
-
-// Makes code_pos exact for an inline handler about to call into the run-time
-// (the arithmetic table, an allocation), whose fatal path may look at the
-// executor's state: the position of the instruction at ip, as the plain
-// one-handler-per-instruction loop would have it.
-TV_HANDLER_BODY void note_running(const int32_t* ip) { code_pos = position_of(ip); }
-
-// Keeps the compiler from turning the branch that holds it into a
-// conditional move. The dispatch loop's next instruction must come from a
-// predicted branch: computed from a value by a conditional move, it would
-// hold up every instruction after it until the value is loaded.
-#define TV_KEEP_BRANCH(x) asm volatile("" : "+r"(x))
-
-// The opcodes of INTEGER_CHECK and ATOM_CHECK while the dispatch loop runs
-// them inline, else -1 (set when the loop binds its handlers). The front end
-// checks a typed variable right after storing into it; an inline handler that
-// knows what it stored does a check of its target that stands next itself,
-// and the loop goes on past it.
-extern int32_t inline_integer_check_op;
-extern int32_t inline_atom_check_op;
-
-// The instruction after a result x was stored into symbol `target`: next, or
-// the one after it when next is a check of target that x passes. `known_atom`
-// says x is an atom whatever its word (a double result).
-template <bool known_atom = false>
-TV_HANDLER_BODY const int32_t* past_passed_check(const int32_t* next, int32_t target, object x) {
-    // The opcode first: only a check is known to have a second word.
-    const int32_t op = next[0];
-    if (op == inline_atom_check_op) {
-        if (next[1] == target && (known_atom || is_atom(x))) {
-            next += 2;
-            TV_KEEP_BRANCH(next);
-        }
-    } else if (!known_atom && op == inline_integer_check_op) {
-        if (next[1] == target && is_integer(x)) {
-            next += 2;
-            TV_KEEP_BRANCH(next);
-        }
-    }
-    return next;
-}
-
-// An integer result, or, outside the integer range, a new double of it.
-TV_HANDLER_BODY object integer_or_double_at(const int32_t* ip, int64_t value) {
-    if (fits_integer(value)) [[likely]]
-        return static_cast<object>(value);
-    note_running(ip);
-    return box_double(static_cast<double>(value));
-}

@@ -4,9 +4,10 @@
 
 #include <cstdio>
 
+#include "executor/element_path.h"
+#include "executor/handler_support.h"
 #include "executor/handlers.h"
 #include "executor/run_errors.h"
-#include "executor/state.h"
 #include "runtime/format.h"
 #include "runtime/sequence_ops.h"
 #include "runtime/work_buffer.h"
@@ -111,47 +112,58 @@ void var_slice(object* target, object value, const object* subs, int32_t count, 
                object upper) {
     object s = var_subs(value, subs, count);
     slice_bounds b = check_slice(s, lower, upper, nullptr);
+    slice_into(target, s, b);
+}
+
+// The run-time's slice operations take their place through a variable of
+// their own, set right before each call; these two are the executor's only
+// way to them, so that every call sets it.
+void slice_into(object* target, object s, slice_bounds b) {
     slice_result_place = target;
     take_slice(s, b.lower, b.upper);
 }
 
+void store_into_slice_of(object* place, slice_bounds b, object value) {
+    slice_store_place = place;
+    store_into_slice(b.lower, b.upper, value);
+}
+
 // RHS_SUBS, RHS_SUBS_CHECK, RHS_SUBS_I: sequence, index, target.
 void opRHS_SUBS() {
-    object seq = operand_value(code_pos + 1);
-    object index = operand_value(code_pos + 2);
-    object* target = &operand_value(code_pos + 3);
+    const int32_t* ip = here();
+    object seq = operand(ip, 1), index = operand(ip, 2);
+    object* target = operand_place(ip, 3);
     if (!rhs_subs_fast(seq, index, target)) {
         int32_t element = checked_read_index(seq, index);  // tests before the block is read
         object e = elements(as_sequence(seq))[element];
         add_reference(e);
         store_counted(target, e);
     }
-    code_pos += 4;
+    go_on_at(after<RHS_SUBS>(ip));
 }
 
 // RHS_SLICE: sequence, lower, upper, target.
 void opRHS_SLICE() {
-    object seq = operand_value(code_pos + 1);
-    object lower = operand_value(code_pos + 2);
-    object upper = operand_value(code_pos + 3);
-    slice_bounds b = check_slice(seq, lower, upper, nullptr);
+    const int32_t* ip = here();
+    object seq = operand(ip, 1);
+    slice_bounds b = check_slice(seq, operand(ip, 2), operand(ip, 3), nullptr);
     // When the target is the sequence's only holder the block is cut in place.
-    slice_result_place = &operand_value(code_pos + 4);
-    take_slice(seq, b.lower, b.upper);
-    code_pos += 5;
+    slice_into(operand_place(ip, 4), seq, b);
+    go_on_at(after<RHS_SLICE>(ip));
 }
 
 // LENGTH: sequence, target.
 void opLENGTH() {
-    if (!length_fast(operand_value(code_pos + 1), &operand_value(code_pos + 2))) RTFatal(LENGTH_OF_ATOM);
-    code_pos += 3;
+    const int32_t* ip = here();
+    if (!length_fast(operand(ip, 1), operand_place(ip, 2))) RTFatal(LENGTH_OF_ATOM);
+    go_on_at(after<LENGTH>(ip));
 }
 
 // ASSIGN_SUBS, ASSIGN_SUBS_CHECK, ASSIGN_SUBS_I: variable, index, value.
 void opASSIGN_SUBS() {
-    object* slot = &operand_value(code_pos + 1);
-    object index = operand_value(code_pos + 2);
-    object value = operand_value(code_pos + 3);
+    const int32_t* ip = here();
+    object* slot = operand_place(ip, 1);
+    object index = operand(ip, 2), value = operand(ip, 3);
     if (!assign_subs_fast(slot, index, value)) {
         if (is_sequence(index)) RTFatal(SUBSCRIPT_NOT_ATOM_ASSIGNING);
         int32_t element = lhs_check_subs(*slot, index);
@@ -161,40 +173,31 @@ void opASSIGN_SUBS() {
         sequence_block* b = own_sequence(slot);
         store_counted(&elements(b)[element], value);
     }
-    code_pos += 4;
+    go_on_at(after<ASSIGN_SUBS>(ip));
 }
 
 // ASSIGN_SLICE: variable, lower, upper, value.
 void opASSIGN_SLICE() {
-    object* slot = &operand_value(code_pos + 1);
-    object lower = operand_value(code_pos + 2);
-    object upper = operand_value(code_pos + 3);
-    object value = operand_value(code_pos + 4);
-    slice_bounds b = check_slice(*slot, lower, upper, &value);
-    // The slice store copies the value's elements, never the value itself, so
-    // even s[1..n] = s leaves no sequence inside itself.
-    slice_store_place = slot;
-    store_into_slice(b.lower, b.upper, value);
-    code_pos += 5;
+    const int32_t* ip = here();
+    store_slice(operand_place(ip, 1), 0, operand(ip, 2), operand(ip, 3), operand(ip, 4));
+    go_on_at(after<ASSIGN_SLICE>(ip));
 }
 
 // ASSIGN_OP_SUBS: variable, index, target (the fetch of x[i] op= v).
 void opASSIGN_OP_SUBS() {
-    object value = operand_value(code_pos + 1);
-    object index = operand_value(code_pos + 2);
-    object* target = &operand_value(code_pos + 3);
+    const int32_t* ip = here();
+    object value = operand(ip, 1), index = operand(ip, 2);
     if (is_sequence(index)) RTFatal(SUBSCRIPT_NOT_ATOM_READING);
     object e = var_subs(value, &index, 1);
     add_reference(e);
-    store_counted(target, e);
-    code_pos += 4;
+    store_counted(operand_place(ip, 3), e);
+    go_on_at(after<ASSIGN_OP_SUBS>(ip));
 }
 
 // ASSIGN_OP_SLICE: variable, lower, upper, target (the fetch of x[a..b] op= v).
 void opASSIGN_OP_SLICE() {
-    object value = operand_value(code_pos + 1);
-    object lower = operand_value(code_pos + 2);
-    object upper = operand_value(code_pos + 3);
+    const int32_t* ip = here();
+    object value = operand(ip, 1), lower = operand(ip, 2), upper = operand(ip, 3);
     if (!is_sequence(value)) RTFatal(SUBSCRIPT_ATOM_READING);
     // The fetch tests the lower bound as a subscript first, so an empty slice
     // just past the end fails here although the store would accept it.
@@ -204,6 +207,6 @@ void opASSIGN_OP_SLICE() {
         if (!atom_index_within(lower, length, &element))
             fail_subscript_out_of_bounds(SUBSCRIPT_OUT_OF_BOUNDS_READING, lower, length);
     }
-    var_slice(&operand_value(code_pos + 4), value, nullptr, 0, lower, upper);
-    code_pos += 5;
+    var_slice(operand_place(ip, 4), value, nullptr, 0, lower, upper);
+    go_on_at(after<ASSIGN_OP_SLICE>(ip));
 }

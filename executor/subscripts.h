@@ -95,6 +95,14 @@ slice_bounds check_slice(object s, object lower, object upper, const object* sto
 void var_slice(object* target, object value, const object* subs, int32_t count, object lower,
                object upper);
 
+// *target := s[b.lower..b.upper] for bounds that passed their checks; the
+// block is cut in place when target is the only holder of s.
+void slice_into(object* target, object s, slice_bounds b);
+// (*place)[b.lower..b.upper] := value for checked bounds: a sequence value
+// element by element, an atom into every element; *place is made its
+// holder's own first.
+void store_into_slice_of(object* place, slice_bounds b, object value);
+
 // The run-time error for a subscript out of bounds: format has two %d fields,
 // filled as sprintf fills them from the index value and the length.
 [[noreturn]] void fail_subscript_out_of_bounds(const char* format, object index, int32_t length);

@@ -12,19 +12,14 @@
 #include <cstdio>
 #include <string>
 
+#include "executor/handler_support.h"
 #include "executor/handlers.h"
 #include "executor/run_errors.h"
-#include "executor/state.h"
 #include "frontend/source_lines.h"
 #include "frontend/symtab.h"
 #include "runtime/files.h"
 
-int32_t trace_mode = 0;
-int32_t ctrace_entries = 0;
-
 namespace {
-
-FILE* ctrace_stream = nullptr;  // nullptr until the first traced line
 
 // One record: the text cut or padded with blanks to 77 characters, then CR LF.
 void write_record(const std::string& text) {
@@ -34,7 +29,7 @@ void write_record(const std::string& text) {
     for (size_t i = n; i < TRACE_TEXT_WIDTH; ++i) record[i] = ' ';
     record[TRACE_TEXT_WIDTH] = '\r';
     record[TRACE_TEXT_WIDTH + 1] = '\n';
-    std::fwrite(record, 1, sizeof record, ctrace_stream);
+    std::fwrite(record, 1, sizeof record, executor.ctrace_stream);
 }
 
 // "name:line<TAB>text" for a global source line: the short name of its file,
@@ -55,40 +50,39 @@ std::string entry_text(int32_t line) {
 }  // namespace
 
 void write_trace_entry(int32_t line) {
-    if (!ctrace_stream) {
+    if (!executor.ctrace_stream) {
         // Opened once per run: an existing file is emptied.
-        ctrace_stream = open_stream(TRACE_FILE_NAME, "wb");
-        if (!ctrace_stream) RTFatal("Couldn't open ctrace.out");
+        executor.ctrace_stream = open_stream(TRACE_FILE_NAME, "wb");
+        if (!executor.ctrace_stream) RTFatal("Couldn't open ctrace.out");
     }
     std::string text = entry_text(line);
 
-    if (++ctrace_entries >= TRACE_RING_ENTRIES) {
-        ctrace_entries = 0;
+    if (++executor.ctrace_entries >= TRACE_RING_ENTRIES) {
+        executor.ctrace_entries = 0;
         // Blank the end block that follows the newest entry, then wrap.
         write_record(std::string());
         write_record(std::string(15, ' '));
-        std::fflush(ctrace_stream);
-        std::fseek(ctrace_stream, 0, SEEK_SET);
+        std::fflush(executor.ctrace_stream);
+        std::fseek(executor.ctrace_stream, 0, SEEK_SET);
     }
     write_record(text);
     write_record(std::string());
     write_record(TRACE_END_MARKER);
     for (int i = 0; i < 3; ++i) write_record(std::string());
-    std::fflush(ctrace_stream);
+    std::fflush(executor.ctrace_stream);
     // Back to the blank record after the entry (5 records back).
-    long p = std::ftell(ctrace_stream);
-    std::fseek(ctrace_stream, p - 5 * TRACE_RECORD_BYTES, SEEK_SET);
+    long p = std::ftell(executor.ctrace_stream);
+    std::fseek(executor.ctrace_stream, p - 5 * TRACE_RECORD_BYTES, SEEK_SET);
 }
 
-void reset_trace_file() {
-    if (ctrace_stream) close_stream(ctrace_stream);
-    ctrace_stream = nullptr;
-    trace_mode = 0;
-    ctrace_entries = 0;
+void close_trace_file() {
+    if (executor.ctrace_stream) close_stream(executor.ctrace_stream);
+    executor.ctrace_stream = nullptr;
 }
 
 // STARTLINE: line. Without tracing a line start does nothing.
 void opSTARTLINE() {
-    if (trace_mode != 0) write_trace_entry(code_word(code_pos + 1));
-    code_pos += 2;
+    const int32_t* ip = here();
+    if (executor.trace_mode != 0) write_trace_entry(ip[1]);
+    go_on_at(after<STARTLINE>(ip));
 }

@@ -10,11 +10,11 @@
 
 #include <cstdint>
 
-// The value last given to trace() (truncated toward zero); non-zero records
-// traced lines. The TRACE handler sets it.
-extern int32_t trace_mode;
-// Entries written since the ring last wrapped to the start of the file.
-extern int32_t ctrace_entries;
+// The file's state is the executor's (executor/state.h): trace_mode, the
+// value last given to trace() (truncated toward zero), which records traced
+// lines while it is not 0 (the TRACE handler sets it); ctrace_entries, the
+// entries written since the ring last wrapped to the start of the file; and
+// the file's stream.
 
 constexpr int32_t TRACE_RECORD_BYTES = 79;   // 77 characters, then CR LF
 constexpr int32_t TRACE_TEXT_WIDTH = 77;
@@ -28,5 +28,5 @@ inline constexpr const char* TRACE_END_MARKER = "=== THE END ===";
 // while it is 0.
 void write_trace_entry(int32_t line);
 
-// Closes the file and returns to the start values (tracing off, no file): for tests.
-void reset_trace_file();
+// Closes the file if it is open (reset_executor).
+void close_trace_file();

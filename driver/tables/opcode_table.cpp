@@ -2,18 +2,14 @@
 
 #include <cstring>
 
+#include "driver/tables/token_texts.h"
+
 namespace {
 
-// Result-type words of the list.
-constexpr int32_t OBJECT = RESULT_OBJECT;
-constexpr int32_t SEQUENCE = RESULT_SEQUENCE;
-constexpr int32_t INTEGER = RESULT_INTEGER;
-constexpr int32_t ATOM = RESULT_ATOM;
-
 // The numbers of the list must run 1, 2, ... 174 in order, so that position and
-// opcode agree in every table below.
+// opcode agree in every table.
 constexpr int32_t listed_numbers[] = {
-#define TV_OPCODE_NUMBER(number, name, result, handler, operands, flow) number,
+#define TV_OPCODE_NUMBER(number, name, result, handler, operands, flow, run) number,
     TV_OPCODES(TV_OPCODE_NUMBER)
 #undef TV_OPCODE_NUMBER
 };
@@ -26,52 +22,39 @@ static_assert(sizeof(listed_numbers) / sizeof(listed_numbers[0]) == OPCODE_COUNT
 static_assert(numbers_in_order());
 
 // A handler named by an alias must be an opcode that runs its own handler, so
-// the executor binds every opcode with one lookup.
-#define TV_OPCODE_ALIAS_CHECK(number, name, result, handler, operands, flow) \
-    static_assert(handler == number || handler##_runs_own_handler, #name " names a shared handler");
-#define TV_OPCODE_OWN(number, name, result, handler, operands, flow) \
-    constexpr bool name##_runs_own_handler = (handler == number);
-TV_OPCODES(TV_OPCODE_OWN)
-TV_OPCODES(TV_OPCODE_ALIAS_CHECK)
-#undef TV_OPCODE_OWN
-#undef TV_OPCODE_ALIAS_CHECK
+// the executor binds every opcode with one lookup; and an opcode that shares a
+// handler runs it where the handler's own row says, so that the dispatch loop
+// has one place for each handler.
+constexpr bool aliases_name_own_handlers() {
+    for (int32_t op = 1; op <= OPCODE_COUNT; ++op) {
+        Opcode h = opcode_handler[op];
+        if (!is_opcode(h) || !has_own_handler(h) || opcode_runs[op] != opcode_runs[h]) return false;
+    }
+    return true;
+}
+static_assert(aliases_name_own_handlers(), "an opcode names a shared handler, or runs it elsewhere than its row");
+static_assert(HANDLER_COUNT == 139, "139 handlers serve the 174 opcodes");
+
+// Every opcode has a length from its operand letters, or one given by its
+// count word (RIGHT_BRACE_N, CONCAT_N) or its routine (PROC).
+constexpr bool lengths_come_from_shapes() {
+    for (int32_t op = 1; op <= OPCODE_COUNT; ++op)
+        if (fixed_length(op) == 0 && count_offset(op) == 0 && op != PROC) return false;
+    return true;
+}
+static_assert(lengths_come_from_shapes(), "an opcode whose length no shape gives");
+
+// The operator token kinds, and the kinds of the keywords that are also
+// operations, are the opcodes of the same names: the parser hands a kind to
+// the emitter as the opcode.
+static_assert(TK_LESS == LESS && TK_GREATEREQ == GREATEREQ && TK_EQUALS == EQUALS && TK_NOTEQ == NOTEQ &&
+              TK_LESSEQ == LESSEQ && TK_GREATER == GREATER && TK_MINUS == MINUS && TK_PLUS == PLUS &&
+              TK_MULTIPLY == MULTIPLY && TK_DIVIDE == DIVIDE && TK_CONCAT == CONCAT);
+static_assert(KW_NOT == NOT && KW_AND == AND && KW_OR == OR && KW_XOR == XOR && KW_IF == IF && KW_FOR == FOR &&
+              KW_ELSE == ELSE && KW_WHILE == WHILE && KW_EXIT == EXIT && KW_CONTINUE == CONTINUE &&
+              TK_PROC_NAME == PROC);
 
 }  // namespace
-
-const char* const opcode_names[OPCODE_COUNT + 1] = {
-    "",
-#define TV_OPCODE_NAME(number, name, result, handler, operands, flow) #name,
-    TV_OPCODES(TV_OPCODE_NAME)
-#undef TV_OPCODE_NAME
-};
-
-const int32_t opcode_result_types[OPCODE_COUNT + 1] = {
-    0,
-#define TV_OPCODE_RESULT(number, name, result, handler, operands, flow) result,
-    TV_OPCODES(TV_OPCODE_RESULT)
-#undef TV_OPCODE_RESULT
-};
-
-const Opcode opcode_handler[OPCODE_COUNT + 1] = {
-    static_cast<Opcode>(0),
-#define TV_OPCODE_HANDLER(number, name, result, handler, operands, flow) handler,
-    TV_OPCODES(TV_OPCODE_HANDLER)
-#undef TV_OPCODE_HANDLER
-};
-
-const char* const opcode_operands[OPCODE_COUNT + 1] = {
-    "",
-#define TV_OPCODE_OPERANDS(number, name, result, handler, operands, flow) operands,
-    TV_OPCODES(TV_OPCODE_OPERANDS)
-#undef TV_OPCODE_OPERANDS
-};
-
-const Flow opcode_flows[OPCODE_COUNT + 1] = {
-    Flow::NEXT,
-#define TV_OPCODE_FLOW(number, name, result, handler, operands, flow) Flow::flow,
-    TV_OPCODES(TV_OPCODE_FLOW)
-#undef TV_OPCODE_FLOW
-};
 
 int32_t find_opcode(const char* name) {
     for (int32_t op = 1; op <= OPCODE_COUNT; ++op)

@@ -1,16 +1,20 @@
 // The opcode tables, all generated from the one list in driver/tables/opcodes.h:
 // the Opcode numbers, opcode_names, opcode_result_types, the handler each opcode
-// runs, and the operand layout of every instruction, with a generic walker over
-// IL code that the emitter's tests, the disassembler and the executor share.
+// runs and where the dispatch loop runs it, the operand layout and the length of
+// every instruction, with a generic walker over IL code that the emitter's
+// tests, the disassembler and the executor share. The tables are constant
+// expressions, so the executor builds its dispatch tables from them when it is
+// compiled.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
 #include "driver/tables/opcodes.h"
 
 enum Opcode : int32_t {
-#define TV_OPCODE_ENUM(number, name, result, handler, operands, flow) name = number,
+#define TV_OPCODE_ENUM(number, name, result, handler, operands, flow, run) name = number,
     TV_OPCODES(TV_OPCODE_ENUM)
 #undef TV_OPCODE_ENUM
 };
@@ -27,18 +31,107 @@ constexpr int32_t RESULT_OBJECT = 5;
 // Where execution goes on after an instruction (see driver/tables/opcodes.h).
 enum class Flow : uint8_t { NEXT, JUMP, BRANCH, LOOP, CALL, RETURN, STOP, HALT };
 
+// Where the dispatch loop runs an opcode's handler (see driver/tables/opcodes.h).
+enum class Run : uint8_t { INLINE, CALLED };
+
+// The words of the list's result column.
+namespace opcode_list_words {
+constexpr int32_t OBJECT = RESULT_OBJECT;
+constexpr int32_t SEQUENCE = RESULT_SEQUENCE;
+constexpr int32_t INTEGER = RESULT_INTEGER;
+constexpr int32_t ATOM = RESULT_ATOM;
+}  // namespace opcode_list_words
+
 // Indexed by opcode, 1..174; entry 0 is unused (no opcode 0).
-extern const char* const opcode_names[OPCODE_COUNT + 1];
-extern const int32_t opcode_result_types[OPCODE_COUNT + 1];
+inline constexpr const char* opcode_names[OPCODE_COUNT + 1] = {
+    "",
+#define TV_OPCODE_NAME(number, name, result, handler, operands, flow, run) #name,
+    TV_OPCODES(TV_OPCODE_NAME)
+#undef TV_OPCODE_NAME
+};
+inline constexpr int32_t opcode_result_types[OPCODE_COUNT + 1] = {
+    0,
+#define TV_OPCODE_RESULT(number, name, result, handler, operands, flow, run) opcode_list_words::result,
+    TV_OPCODES(TV_OPCODE_RESULT)
+#undef TV_OPCODE_RESULT
+};
 // The opcode whose handler runs this one ("op" + opcode_names[handler]): the
 // opcode itself, or the one it shares a handler with.
-extern const Opcode opcode_handler[OPCODE_COUNT + 1];
+inline constexpr Opcode opcode_handler[OPCODE_COUNT + 1] = {
+    static_cast<Opcode>(0),
+#define TV_OPCODE_HANDLER(number, name, result, handler, operands, flow, run) handler,
+    TV_OPCODES(TV_OPCODE_HANDLER)
+#undef TV_OPCODE_HANDLER
+};
 // The operand letters of each opcode (driver/tables/opcodes.h).
-extern const char* const opcode_operands[OPCODE_COUNT + 1];
-extern const Flow opcode_flows[OPCODE_COUNT + 1];
+inline constexpr const char* opcode_operands[OPCODE_COUNT + 1] = {
+    "",
+#define TV_OPCODE_OPERANDS(number, name, result, handler, operands, flow, run) operands,
+    TV_OPCODES(TV_OPCODE_OPERANDS)
+#undef TV_OPCODE_OPERANDS
+};
+inline constexpr Flow opcode_flows[OPCODE_COUNT + 1] = {
+    Flow::NEXT,
+#define TV_OPCODE_FLOW(number, name, result, handler, operands, flow, run) Flow::flow,
+    TV_OPCODES(TV_OPCODE_FLOW)
+#undef TV_OPCODE_FLOW
+};
+inline constexpr Run opcode_runs[OPCODE_COUNT + 1] = {
+    Run::CALLED,
+#define TV_OPCODE_RUN(number, name, result, handler, operands, flow, run) Run::run,
+    TV_OPCODES(TV_OPCODE_RUN)
+#undef TV_OPCODE_RUN
+};
 
-inline bool is_opcode(int32_t word) { return word >= 1 && word <= OPCODE_COUNT; }
-inline bool has_own_handler(Opcode op) { return opcode_handler[op] == op; }
+constexpr bool is_opcode(int32_t word) { return word >= 1 && word <= OPCODE_COUNT; }
+constexpr bool has_own_handler(int32_t op) { return opcode_handler[op] == op; }
+
+// ---- the handlers ----------------------------------------------------------------
+constexpr int32_t count_own_handlers() {
+    int32_t n = 0;
+    for (int32_t op = 1; op <= OPCODE_COUNT; ++op) n += has_own_handler(op) ? 1 : 0;
+    return n;
+}
+// The number of distinct handlers: the opcodes that run their own.
+constexpr int32_t HANDLER_COUNT = count_own_handlers();
+
+// Handler k (0-based) is the one of opcode handler_opcodes[k]: the opcodes
+// that run their own handler, in opcode order.
+inline constexpr std::array<Opcode, HANDLER_COUNT> handler_opcodes = [] {
+    std::array<Opcode, HANDLER_COUNT> ops{};
+    int32_t k = 0;
+    for (int32_t op = 1; op <= OPCODE_COUNT; ++op)
+        if (has_own_handler(op)) ops[k++] = static_cast<Opcode>(op);
+    return ops;
+}();
+
+// ---- instruction lengths ------------------------------------------------------------
+// The length in words of an instruction of opcode op whose operands are one
+// word each (1 + its operand letters), or 0 when a count (N) or a routine's
+// arguments (P) make the length vary.
+constexpr int32_t fixed_length(int32_t op) {
+    int32_t words = 1;
+    for (const char* letter = opcode_operands[op]; *letter; ++letter) {
+        if (*letter == 'N' || *letter == 'P') return 0;
+        ++words;
+    }
+    return words;
+}
+
+// For an opcode with an N list: the offset of its count word from the opcode
+// word (0 for an opcode without one).
+constexpr int32_t count_offset(int32_t op) {
+    for (int32_t i = 0; opcode_operands[op][i]; ++i)
+        if (opcode_operands[op][i] == 'N') return i + 1;
+    return 0;
+}
+
+// The length of an instruction of opcode op with an N list of n symbols.
+constexpr int32_t counted_length(int32_t op, int32_t n) {
+    int32_t words = 1;
+    for (const char* letter = opcode_operands[op]; *letter; ++letter) words += *letter == 'N' ? 1 + n : 1;
+    return words;
+}
 
 // The opcode with the given name, or 0 when there is none.
 int32_t find_opcode(const char* name);

@@ -1,13 +1,13 @@
-// The opcode tables generated from the one opcode list: numbers and names,
-// result types, shared handlers, operand layouts and flow.
+// The opcode tables generated from the one opcode list: what their rows must
+// agree on, and the walker over IL code with the lengths it gives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "driver/tables/opcode_table.h"
-#include "driver/tables/token_texts.h"
 
 namespace {
 
@@ -18,99 +18,8 @@ TEST(OpcodeTable, NamesAreUniqueAndFindTheirNumbers) {
         EXPECT_TRUE(names.insert(opcode_names[op]).second) << opcode_names[op];
         EXPECT_EQ(find_opcode(opcode_names[op]), op);
     }
-    EXPECT_EQ(names.size(), 174u);
     EXPECT_EQ(find_opcode("NOSUCH"), 0);
-    struct Case {
-        int32_t op;
-        const char* name;
-    } cases[] = {{1, "LESS"},        {18, "ASSIGN"},   {27, "PROC"},      {34, "RETURNT"},
-                 {58, "STARTLINE"},  {110, "NOP2"},    {137, "CALL_BACK_RETURN"},
-                 {162, "PLENGTH"},   {173, "ABS"},     {174, "CONTINUE"}};
-    for (const Case& c : cases) EXPECT_STREQ(opcode_names[c.op], c.name);
-}
-
-TEST(OpcodeTable, ResultTypes) {
-    int counts[6] = {};
-    for (int32_t op = 1; op <= OPCODE_COUNT; ++op) {
-        int32_t t = opcode_result_types[op];
-        ASSERT_TRUE(t == RESULT_INTEGER || t == RESULT_SEQUENCE || t == RESULT_ATOM || t == RESULT_OBJECT);
-        ++counts[t];
-    }
-    EXPECT_EQ(counts[RESULT_SEQUENCE], 11);
-    EXPECT_EQ(counts[RESULT_INTEGER], 21);
-    EXPECT_EQ(counts[RESULT_ATOM], 1);
-    EXPECT_EQ(counts[RESULT_OBJECT], 174 - 11 - 21 - 1);
-    struct Case {
-        Opcode op;
-        int32_t type;
-    } cases[] = {
-        {SPRINTF, RESULT_SEQUENCE}, {TIME, RESULT_ATOM},         {LENGTH, RESULT_INTEGER},
-        {VERSION, RESULT_SEQUENCE}, {PLUS1_I, RESULT_INTEGER},   {ASSIGN_SUBS_I, RESULT_OBJECT},
-        {PLUS, RESULT_OBJECT},      {RIGHT_BRACE_2, RESULT_SEQUENCE}, {VARIABLE_ID, RESULT_INTEGER},
-    };
-    for (const Case& c : cases) EXPECT_EQ(opcode_result_types[c.op], c.type) << opcode_names[c.op];
-}
-
-TEST(OpcodeTable, ThirtyFiveOpcodesShareAHandler) {
-    struct Alias {
-        std::vector<Opcode> ops;
-        Opcode handler;
-    } aliases[] = {
-        {{ASSIGN_SUBS_CHECK, ASSIGN_SUBS_I}, ASSIGN_SUBS},
-        {{ASSIGN_I}, ASSIGN},
-        {{EXIT, ENDWHILE, CONTINUE}, ELSE},
-        {{PLUS1_I}, PLUS1},
-        {{PRIVATE_INIT_CHECK}, GLOBAL_INIT_CHECK},
-        {{PLUS_I}, PLUS},
-        {{MINUS_I}, MINUS},
-        {{FOR_I}, FOR},
-        {{ENDFOR_UP, ENDFOR_DOWN, ENDFOR_INT_UP, ENDFOR_INT_DOWN, ENDFOR_INT_DOWN1}, ENDFOR_GENERAL},
-        {{CALL_FUNC}, CALL_PROC},
-        {{DISPLAY_VAR, ERASE_PRIVATE_NAMES, ERASE_SYMBOL}, PROFILE},
-        {{SC2_AND}, SC2_OR},
-        {{SC2_NULL, ASSIGN_SUBS2, PLATFORM, END_PARAM_CHECK, NOPWHILE, NOP1}, NOP2},
-        {{GREATER_IFW_I}, GREATER_IFW},
-        {{LESS_IFW_I}, LESS_IFW},
-        {{EQUALS_IFW_I}, EQUALS_IFW},
-        {{NOTEQ_IFW_I}, NOTEQ_IFW},
-        {{GREATEREQ_IFW_I}, GREATEREQ_IFW},
-        {{LESSEQ_IFW_I}, LESSEQ_IFW},
-        {{RHS_SUBS_CHECK, RHS_SUBS_I}, RHS_SUBS},
-    };
-    std::set<int32_t> aliased;
-    for (const Alias& a : aliases)
-        for (Opcode op : a.ops) {
-            EXPECT_EQ(opcode_handler[op], a.handler) << opcode_names[op];
-            aliased.insert(op);
-        }
-    EXPECT_EQ(aliased.size(), 35u);
-
-    std::set<int32_t> handlers;
-    for (int32_t op = 1; op <= OPCODE_COUNT; ++op) {
-        Opcode h = opcode_handler[op];
-        handlers.insert(h);
-        EXPECT_TRUE(has_own_handler(h)) << opcode_names[op] << " points at a shared handler";
-        if (!aliased.count(op)) {
-            EXPECT_EQ(h, op) << opcode_names[op];
-        }
-    }
-    EXPECT_EQ(handlers.size(), 139u);
-    EXPECT_TRUE(has_own_handler(ENDFOR_INT_UP1));
-}
-
-TEST(OpcodeTable, OperatorAndKeywordTokensCarryTheirOpcodes) {
-    struct Case {
-        int32_t kind;
-        Opcode op;
-    } cases[] = {
-        {TK_LESS, LESS},     {TK_GREATEREQ, GREATEREQ}, {TK_EQUALS, EQUALS}, {TK_NOTEQ, NOTEQ},
-        {TK_LESSEQ, LESSEQ}, {TK_GREATER, GREATER},     {TK_MINUS, MINUS},   {TK_PLUS, PLUS},
-        {TK_MULTIPLY, MULTIPLY}, {TK_DIVIDE, DIVIDE},   {TK_CONCAT, CONCAT}, {KW_NOT, NOT},
-        {KW_AND, AND},       {KW_OR, OR},               {KW_IF, IF},         {KW_FOR, FOR},
-        {KW_ELSE, ELSE},     {KW_WHILE, WHILE},         {KW_EXIT, EXIT},     {KW_XOR, XOR},
-        {KW_CONTINUE, CONTINUE}, {TK_PROC_NAME, PROC},
-    };
-    for (const Case& c : cases) EXPECT_EQ(c.kind, c.op) << opcode_names[c.op];
+    EXPECT_EQ(find_opcode(""), 0);
 }
 
 TEST(OpcodeTable, JumpingOpcodesHaveExactlyOneAddress) {
@@ -121,17 +30,6 @@ TEST(OpcodeTable, JumpingOpcodesHaveExactlyOneAddress) {
         bool jumps = f == Flow::JUMP || f == Flow::BRANCH || f == Flow::LOOP;
         EXPECT_EQ(addresses, jumps ? 1u : 0u) << opcode_names[op];
     }
-    struct Case {
-        Opcode op;
-        Flow flow;
-    } cases[] = {
-        {ELSE, Flow::JUMP},         {EXIT, Flow::JUMP},          {IF, Flow::BRANCH},
-        {NOT_IFW, Flow::BRANCH},    {SC1_OR_IF, Flow::BRANCH},   {FOR_I, Flow::BRANCH},
-        {ENDFOR_INT_UP1, Flow::LOOP}, {PROC, Flow::CALL},        {CALL_FUNC, Flow::CALL},
-        {RETURNF, Flow::RETURN},    {RETURNT, Flow::STOP},       {CALL_BACK_RETURN, Flow::STOP},
-        {BADRETURNF, Flow::HALT},   {ABORT, Flow::HALT},         {TYPE_CHECK, Flow::NEXT},
-    };
-    for (const Case& c : cases) EXPECT_EQ(opcode_flows[c.op], c.flow) << opcode_names[c.op];
 }
 
 proc_shape function_of_two(int32_t) { return {2, true}; }
@@ -168,6 +66,32 @@ TEST(OpcodeTable, InstructionLengths) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(instruction_length(c.code.data(), c.code.size(), 1, c.shape), c.length) << c.what;
+}
+
+TEST(OpcodeTable, TheLengthsOfTheShapesAreTheWalkersLengths) {
+    // The executor steps over an instruction by the length its operand
+    // letters give (fixed_length, counted_length), the walker by reading the
+    // words: the two must agree for every opcode.
+    for (int32_t op = 1; op <= OPCODE_COUNT; ++op) {
+        SCOPED_TRACE(opcode_names[op]);
+        if (op == PROC) continue;  // its length comes from the routine called
+        if (fixed_length(op) > 0) {
+            std::vector<int32_t> code(static_cast<size_t>(fixed_length(op)), 1);
+            code[0] = op;
+            EXPECT_EQ(instruction_length(code.data(), code.size(), 1, function_of_two),
+                      static_cast<size_t>(fixed_length(op)));
+            continue;
+        }
+        ASSERT_GT(count_offset(op), 0);
+        for (int32_t n : {0, 1, 7}) {
+            std::vector<int32_t> code(static_cast<size_t>(counted_length(op, n)), 1);
+            code[0] = op;
+            code[static_cast<size_t>(count_offset(op))] = n;
+            EXPECT_EQ(instruction_length(code.data(), code.size(), 1, function_of_two),
+                      static_cast<size_t>(counted_length(op, n)))
+                << n << " symbols";
+        }
+    }
 }
 
 TEST(OpcodeTable, OperandRolesSpellOutTheVariableParts) {

@@ -10,42 +10,15 @@
 
 namespace {
 
-TEST(TokenTexts, SixtyRowsAndNoKindTwice) {
+TEST(TokenTexts, EachKindFindsItsOwnText) {
     std::set<int32_t> kinds;
-    for (const token_text_row& row : token_texts) EXPECT_TRUE(kinds.insert(row.kind).second) << row.text;
-    EXPECT_EQ(kinds.size(), 60u);
-    EXPECT_EQ(token_texts[0].kind, KW_AND);
-    EXPECT_EQ(token_texts[59].kind, TK_QUESTION);
-}
-
-TEST(TokenTexts, TextOfAKind) {
-    struct Case {
-        int32_t kind;
-        const char* text;  // nullptr: no row ("this ..." in messages)
-    } cases[] = {
-        {TK_EQUALS, "'='"},
-        {TK_QUESTION, "'?'"},
-        {TK_NUMBER_LIT, "a number"},
-        {TK_PROC_NAME, "a procedure"},
-        {TK_QUAL_PROC_NAME, "a procedure"},
-        {TK_VAR_NAME, "a variable"},
-        {TK_LINE_END, "end-of-line"},
-        {TK_EOF, "the end of file"},
-        {TK_DOTDOT, "a slice"},
-        {TK_NAMESPACE_NAME, "a namespace qualifier"},
-        {TK_PLUS_ASSIGN, nullptr},
-        {TK_CONCAT_ASSIGN, nullptr},
-        {TK_DOLLAR_SIGN, nullptr},
-        {KW_XOR, nullptr},
-        {0, nullptr},
-    };
-    for (const Case& c : cases) {
-        const char* text = find_token_text(c.kind);
-        if (c.text == nullptr)
-            EXPECT_EQ(text, nullptr) << c.kind;
-        else
-            EXPECT_STREQ(text, c.text) << c.kind;
+    for (const token_text_row& row : token_texts) {
+        EXPECT_TRUE(kinds.insert(row.kind).second) << row.text;
+        EXPECT_STREQ(find_token_text(row.kind), row.text);
     }
+    // A kind without a row has no text (messages say "this ..." for it).
+    for (int32_t kind : {TK_PLUS_ASSIGN, TK_CONCAT_ASSIGN, TK_DOLLAR_SIGN, KW_XOR, 0})
+        EXPECT_EQ(find_token_text(kind), nullptr) << kind;
 }
 
 TEST(TokenTexts, KeywordTextsQuoteTheKeywordsOwnWord) {

@@ -170,7 +170,7 @@ TEST_F(ArithTest, SequencesGoElementByElementThroughTheTable) {
 
 TEST(StoreDouble, ReusesACellOnlyTheSlotHolds) {
     const int32_t code[] = {PLUS, 0, 0, 0};  // the instruction storing
-    active_code = code;
+    executor.active_code = code;
     object slot = box_double(1.0);
     object cell = slot;
     store_double(&slot, 2.5, code);
@@ -187,7 +187,7 @@ TEST(StoreDouble, ReusesACellOnlyTheSlotHolds) {
 
     object from_integer = 3;
     store_double(&from_integer, 0.5, code);
-    EXPECT_EQ(code_pos, 1);  // noted as running before the allocation
+    EXPECT_EQ(executor.code_pos, 1);  // noted as running before the allocation
     EXPECT_DOUBLE_VALUE(from_integer, 0.5);
     drop_reference(slot);
     drop_reference(other);
@@ -276,7 +276,7 @@ TEST_F(ArithTest, TypeChecksPassMatchingValues) {
     symbol_t whole = var("whole", box_double(2.0)), number = var("number", box_double(2.5));
     symbol_t list = var("list", make_sequence({}));
     run({INTEGER_CHECK, whole, ATOM_CHECK, number, ATOM_CHECK, whole, SEQUENCE_CHECK, list, RETURNT});
-    EXPECT_EQ(code_pos, 10);
+    EXPECT_EQ(executor.code_pos, 10);
 }
 
 TEST_F(ArithTest, FailedTypeChecksAreTypeCheckErrors) {
@@ -303,7 +303,7 @@ TEST_F(ArithTest, AUserTypeCheckTestsTheResultOfTheTypeRoutine) {
         std::vector<int32_t> program = {PROC, positive, checked, result, TYPE_CHECK, RETURNT};
         if (v == 5) {
             run(program);
-            EXPECT_EQ(code_pos, 7);
+            EXPECT_EQ(executor.code_pos, 7);
         } else {
             // -5 gives 0; a sequence gives a sequence of results, no true atom.
             EXPECT_EXIT((prepare_fatal_path(), run(program)), ::testing::ExitedWithCode(1),

@@ -3,6 +3,7 @@
 // assigns new values to the variables that hold the operands.
 #include <gtest/gtest.h>
 
+#include "executor/handler_support.h"
 #include "executor/native_call_hook.h"
 #include "tests/unit/executor/exec_fixture.h"
 
@@ -24,7 +25,7 @@ object native_result = 0;          // what the stand-in returns (one count each 
 object stand_in_native_call(int32_t is_function, object routine, object arguments) {
     ++seen.calls;
     seen.is_function = is_function;
-    seen.code_pos_at_call = code_pos;
+    seen.code_pos_at_call = executor.code_pos;
     seen.routine = routine;
     seen.arguments_holders = ref_count_of(arguments);
     if (clobbered_variable) store_symbol(clobbered_variable, 0);  // as a call-back may

@@ -282,13 +282,13 @@ TEST_F(BuiltinValuesTest, TraceSetsTheModeTruncatedTowardZero) {
     };
     const Case cases[] = {{box_double(1.9), 1}, {box_double(-2.7), -2}, {3, 3}, {0, 0}};
     for (const Case& c : cases) {
-        trace_mode = 99;
+        executor.trace_mode = 99;
         run({TRACE, constant(c.arg), RETURNT});
-        EXPECT_EQ(trace_mode, c.mode);
+        EXPECT_EQ(executor.trace_mode, c.mode);
     }
     EXPECT_EXIT((prepare_fatal_path(), run({TRACE, seq({1}), RETURNT})), ::testing::ExitedWithCode(1),
                 "an integer was expected, not a sequence");
-    trace_mode = 0;
+    executor.trace_mode = 0;
 }
 
 TEST_F(BuiltinValuesTest, InstructionsWithoutEffectStepOverTheirWords) {

@@ -55,7 +55,7 @@ TEST_F(CallBackTest, EachCallBackGetsANumberARecordAndAThunkOverAStubOfMachineCa
     symbol_t f = pair_function();
     symbol_t g = begin_routine("g", TK_PROC_NAME, 0);
     end_routine(g, {RETURNP, g});
-    routine_id_symbols = {f, g};
+    executor.routine_id_symbols = {f, g};
     symbol_t op = integer(52), a = var("a"), b = var("b"), c = var("c");
     run({MACHINE_FUNC, op, integer(0), a,                                            //
          MACHINE_FUNC, op, constant(make_sequence({'+', 1})), b,                     //
@@ -77,7 +77,7 @@ TEST_F(CallBackTest, EachCallBackGetsANumberARecordAndAThunkOverAStubOfMachineCa
 }
 
 TEST_F(CallBackTest, AnIdThatWasNotGivenIsFatal) {
-    routine_id_symbols = {pair_function()};
+    executor.routine_id_symbols = {pair_function()};
     for (object x : {object{1}, object{-1}, make_sequence({'+'}), make_sequence({'+', 1})}) {
         symbol_t arg = constant(x);
         EXPECT_EXIT(
@@ -96,7 +96,7 @@ TEST_F(CallBackTest, AnIdThatWasNotGivenIsFatal) {
 
 TEST_F(CallBackTest, MachineCallbackRunsTheRoutineWithItsWordsAndPutsTheStateBack) {
     symbol_t f = pair_function();
-    routine_id_symbols = {f};
+    executor.routine_id_symbols = {f};
     symbol_t x = var("x");
     run({MACHINE_FUNC, integer(52), integer(0), x, RETURNT});
     ASSERT_EQ(callback_table.size(), 1u);
@@ -105,16 +105,16 @@ TEST_F(CallBackTest, MachineCallbackRunsTheRoutineWithItsWordsAndPutsTheStateBac
     object block = allocate_memory(8);
     const uint32_t words[] = {3, 0xFFFFFFFF};
     std::memcpy(reinterpret_cast<void*>(object_to_address("test", block)), words, sizeof words);
-    const int32_t* code_before = active_code;
-    const int32_t pos_before = code_pos;
-    const size_t frames_before = frame_stack.size();
+    const int32_t* code_before = executor.active_code;
+    const int32_t pos_before = executor.code_pos;
+    const size_t frames_before = executor.frame_stack.size();
     object result = machine_callback(1, block);
     object expected = make_sequence({3, box_double(4294967295.0)});
     EXPECT_TRUE(same_value(result, expected));
     drop_reference(expected);
-    EXPECT_EQ(active_code, code_before);
-    EXPECT_EQ(code_pos, pos_before);
-    EXPECT_EQ(frame_stack.size(), frames_before);
+    EXPECT_EQ(executor.active_code, code_before);
+    EXPECT_EQ(executor.code_pos, pos_before);
+    EXPECT_EQ(executor.frame_stack.size(), frames_before);
     EXPECT_EQ(entry_of(f).active_calls, 0);
     drop_reference(result);
     drop_reference(free_memory(block));

@@ -25,7 +25,7 @@ TEST_F(CallsTest, AProcedureReceivesItsArgumentsAndItsVariablesLoseThemOnReturn)
     EXPECT_EQ(value(p2), UNASSIGNED);
     EXPECT_INTEGER(value(t), 5);  // temporaries keep what the last activation left
     EXPECT_EQ(entry_of(p).active_calls, 0);
-    EXPECT_EQ(frame_stack.size(), 1u);
+    EXPECT_EQ(executor.frame_stack.size(), 1u);
 }
 
 TEST_F(CallsTest, AFunctionsResultReachesTheTargetAfterItsPrivateIsCleared) {
@@ -76,7 +76,7 @@ TEST_F(CallsTest, ARecursionAThousandLevelsDeepUnwindsToEveryLevelsOwnLocals) {
     symbol_t t = temp();
     run({PROC, sum, thousand, t, ASSIGN, t, y, RETURNT});
     EXPECT_INTEGER(value(y), 500500);
-    EXPECT_EQ(frame_stack.size(), 1u);
+    EXPECT_EQ(executor.frame_stack.size(), 1u);
     EXPECT_EQ(entry_of(sum).active_calls, 0);
     EXPECT_EQ(value(n), UNASSIGNED);
 }
@@ -105,7 +105,7 @@ protected:
         f = begin_routine("f", TK_FUNC_NAME, 1);
         symbol_t t = temp();
         end_routine(f, {PLUS, locals[0], one, t, RETURNF, f, t});
-        routine_id_symbols = {p, f};
+        executor.routine_id_symbols = {p, f};
     }
     // Runs call_proc(id, args) or, with a target, call_func.
     void call(Opcode op, object id, object args) {
@@ -127,7 +127,7 @@ TEST_F(RoutineIdTest, CallProcAndCallFuncPassTheListsElements) {
     EXPECT_INTEGER(value(result), 42);
     call(CALL_FUNC, box_double(1.9), make_sequence({1}));  // a double id is truncated
     EXPECT_INTEGER(value(result), 2);
-    EXPECT_EQ(frame_stack.size(), 1u);
+    EXPECT_EQ(executor.frame_stack.size(), 1u);
 }
 
 TEST_F(RoutineIdTest, BadCallsEndWithTheirMessagesInTheOrderOfTheChecks) {
@@ -166,7 +166,7 @@ TEST_F(RoutineIdTest, ARoutineReEnteredThroughCallProcGetsTheListsValues) {
     symbol_t q_id = integer(2);
     end_routine(q, {/* 1 */ IF, d, 12, /* 4 */ CALL_PROC, q_id, s, /* 7 */ ASSIGN, s, outer,
                     /* 10 */ ELSE, 15, /* 12 */ ASSIGN, s, result, /* 15 */ RETURNP, q});
-    routine_id_symbols.push_back(q);
+    executor.routine_id_symbols.push_back(q);
     symbol_t one = integer(1);
     symbol_t list = constant(make_sequence({make_sequence({'i'}), 0}));
     run({PROC, q, list, one, RETURNT});

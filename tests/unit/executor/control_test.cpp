@@ -76,7 +76,7 @@ TEST_F(ControlTest, TheInitCheckPassesEveryValueButUnassigned) {
     for (object v : {object{0}, box_double(0.0), make_sequence({}), box_double(UNASSIGNED_VALUE * 2)}) {
         symbol_t s = var("s", v);
         run({GLOBAL_INIT_CHECK, s, PRIVATE_INIT_CHECK, s, RETURNT});
-        EXPECT_EQ(code_pos, 6);
+        EXPECT_EQ(executor.code_pos, 6);
     }
 }
 

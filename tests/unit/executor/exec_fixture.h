@@ -33,11 +33,13 @@ protected:
         widen_to_routine(callback);
         InitSymTab();
         current_routine = toplevel_routine;
-        routine_id_symbols.clear();
-        variable_id_symbols.clear();
+        reset_executor();
     }
 
-    void TearDown() override { set_compiled_routine_tables(interpreter_routines, interpreter_namespaces); }
+    void TearDown() override {
+        reset_executor();
+        set_compiled_routine_tables(interpreter_routines, interpreter_namespaces);
+    }
 
     // A file-level variable, unassigned unless a value is given (the entry
     // takes over the value's reference).
@@ -87,8 +89,8 @@ protected:
         ExecuteTopLevel();
     }
 
-    object value(symbol_t s) const { return symbol_values[s]; }
-    double number(symbol_t s) const { return atom_value(symbol_values[s]); }
+    object value(symbol_t s) const { return executor.symbol_values[s]; }
+    double number(symbol_t s) const { return atom_value(executor.symbol_values[s]); }
 
     // A fatal path runs to its end in a child process: the DOS build (no
     // pause), the library's crash file in a scratch place.

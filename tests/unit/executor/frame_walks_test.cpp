@@ -96,7 +96,7 @@ TEST_F(FrameWalkTest, EveryShapeGetsItsOwnLocalsBackAfterARecursiveCall) {
         run_counting_unassigned(top, before, after);
 
         EXPECT_INTEGER(value(checks), DEPTH * (locals_made + sh.n - 1));
-        EXPECT_EQ(frame_stack.size(), 1u);
+        EXPECT_EQ(executor.frame_stack.size(), 1u);
         EXPECT_EQ(entry_of(r).active_calls, 0);
         for (symbol_t p : params) EXPECT_EQ(value(p), UNASSIGNED);
         for (int32_t j = 0; j < sh.m; ++j) EXPECT_EQ(value(tracked[j]), UNASSIGNED);
@@ -149,7 +149,7 @@ TEST_F(FrameWalkTest, CountedArgumentsAndParametersKeepTheirCounts) {
     run({PROC, r, list, three, RETURNT});
     EXPECT_EQ(ref_count_of(value(list)), 2);
     EXPECT_EQ(value(s), UNASSIGNED);
-    EXPECT_EQ(frame_stack.size(), 1u);
+    EXPECT_EQ(executor.frame_stack.size(), 1u);
 }
 
 TEST_F(FrameWalkTest, AFirstCallLetsGoOfAParameterValueThatIsNotUnassigned) {
@@ -184,7 +184,7 @@ TEST_F(FrameWalkTest, ARecursionDeeperThanTheFrameStacksRoomGrowsIt) {
     symbol_t t = temp();
     run({PROC, f, levels, t, ASSIGN, t, y, RETURNT});
     EXPECT_INTEGER(value(y), 3000);
-    EXPECT_EQ(frame_stack.size(), 1u);
+    EXPECT_EQ(executor.frame_stack.size(), 1u);
     EXPECT_EQ(value(kept), UNASSIGNED);
 }
 
@@ -224,7 +224,7 @@ TEST_F(ResultCheckTest, AResultPassesOrFailsTheCheckOfItsTargetThatFollows) {
         program.insert(program.end(), {c.check, x, RETURNT});
         if (c.passes) {
             run(program);
-            EXPECT_EQ(code_pos, static_cast<int32_t>(program.size()) + 1);
+            EXPECT_EQ(executor.code_pos, static_cast<int32_t>(program.size()) + 1);
         } else {
             EXPECT_EXIT((prepare_fatal_path(), run(program)), ::testing::ExitedWithCode(1), "type_check error");
         }

@@ -140,7 +140,7 @@ TEST_F(IdsTest, RoutineIdsAreGivenInOrderOfFirstRequestAndKeptForEachSymbol) {
     EXPECT_INTEGER(value(id2), 1);
     EXPECT_INTEGER(value(id3), 0);
     EXPECT_INTEGER(value(id4), 2);
-    EXPECT_EQ(routine_id_symbols, (std::vector<symbol_t>{p, f, t}));
+    EXPECT_EQ(executor.routine_id_symbols, (std::vector<symbol_t>{p, f, t}));
     EXPECT_EQ(routine_of_id(1), f);
     EXPECT_EQ(routine_of_id(box_double(1.9)), f);  // truncated
     for (object bad : {object{-1}, object{3}, box_double(-0.5), box_double(std::nan(""))})
@@ -161,7 +161,7 @@ TEST_F(IdsTest, EachKindOfIdAcceptsOnlyItsKindOfSymbol) {
     EXPECT_INTEGER(ask(VARIABLE_ID, name_c, MAIN, top, count), 0);  // a constant has one
     EXPECT_INTEGER(ask(ROUTINE_ID, name_none, MAIN, top, count), -1);
     EXPECT_INTEGER(ask(ROUTINE_ID, five, MAIN, top, count), -1);  // not a text
-    EXPECT_TRUE(routine_id_symbols.empty());
+    EXPECT_TRUE(executor.routine_id_symbols.empty());
 }
 
 TEST_F(IdsTest, GetVarAndSetVarReachTheVariableOfAnId) {
@@ -171,7 +171,7 @@ TEST_F(IdsTest, GetVarAndSetVarReachTheVariableOfAnId) {
     symbol_t got = var("got");
     symbol_t zero = integer(0), one = integer(1), almost_one = real(0.9);
     symbol_t s = constant(make_sequence({1, 2}));
-    variable_id_symbols = {x, c};
+    executor.variable_id_symbols = {x, c};
     run({SET_VAR, zero, s,            // x := {1, 2}
          GET_VAR, almost_one, got,    // 0.9 is id 0: got := x
          SET_VAR, one, one,           // a constant can be set too
@@ -201,7 +201,7 @@ protected:
 TEST_F(IdsFatalTest, AnIdThatWasNotGivenOutIsFatal) {
     symbol_t x = var("x", 1);
     symbol_t got = var("got");
-    variable_id_symbols = {x};
+    executor.variable_id_symbols = {x};
     symbol_t minus_one = integer(-1), one = integer(1), s = constant(make_sequence({0}));
     symbol_t minus_half = real(-0.5), nan = real(std::nan(""));
     expect_fatal({GET_VAR, minus_one, got, RETURNT}, "invalid variable id");
@@ -218,7 +218,7 @@ TEST_F(IdsFatalTest, ALoopVariableCannotBeGivenASequence) {
     entry_of(locals[0]).scope = SCOPE_ROUTINE_LOOP;
     symbol_t inner_j = locals[0];
     end_routine(f, {RETURNP, f});
-    variable_id_symbols = {top_i, inner_j};
+    executor.variable_id_symbols = {top_i, inner_j};
     symbol_t zero = integer(0), one = integer(1), s = constant(make_sequence({1}));
     symbol_t half = real(2.5);
     expect_fatal({SET_VAR, zero, s, RETURNT}, "for-loop variable is not an atom");

@@ -25,7 +25,6 @@ protected:
     void SetUp() override {
         ExecTest::SetUp();
         reset_source_store();
-        reset_trace_file();
         dir = fs::path(::testing::TempDir()) / ("trace_test_" + std::to_string(getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir);
@@ -34,7 +33,7 @@ protected:
         source_file_names = {"C:\\work\\prog.qvw", "lib/util.e"};
     }
     void TearDown() override {
-        reset_trace_file();
+        reset_executor();  // closes the trace file before its directory goes
         reset_source_store();
         fs::current_path(old_dir);
         fs::remove_all(dir);
@@ -101,7 +100,7 @@ TEST_F(TraceFileTest, SixHundredLinesWrapTheRingAfterFiveHundred) {
     for (int32_t k = 104; k <= 106; ++k) EXPECT_EQ(r[k - 1], blank()) << "record " << k;
     for (int32_t k = 107; k <= 499; ++k) EXPECT_EQ(r[k - 1], entry(k)) << "record " << k;
     for (int32_t k = 500; k <= 504; ++k) EXPECT_EQ(r[k - 1], blank()) << "record " << k;
-    EXPECT_EQ(ctrace_entries, 100);
+    EXPECT_EQ(executor.ctrace_entries, 100);
 }
 
 TEST_F(TraceFileTest, StartlineRecordsOnlyWhileTracingIsOnAndResumesInPlace) {
@@ -115,11 +114,11 @@ TEST_F(TraceFileTest, StartlineRecordsOnlyWhileTracingIsOnAndResumesInPlace) {
     EXPECT_INTEGER(value(x), 1);
     EXPECT_FALSE(fs::exists(dir / "ctrace.out"));
 
-    trace_mode = 1;
+    executor.trace_mode = 1;
     run({STARTLINE, 1, STARTLINE, 2, RETURNT});
-    trace_mode = 0;
+    executor.trace_mode = 0;
     run({STARTLINE, 3, RETURNT});
-    trace_mode = 7;
+    executor.trace_mode = 7;
     run({STARTLINE, 3, RETURNT});
     std::vector<std::string> r = records();
     ASSERT_EQ(r.size(), 8u);
@@ -150,7 +149,7 @@ TEST_F(TraceFileTest, AFileThatCannotBeCreatedIsARunTimeError) {
     EXPECT_EXIT(
         {
             prepare_fatal_path();
-            trace_mode = 1;
+            executor.trace_mode = 1;
             run({STARTLINE, 1, RETURNT});
         },
         ::testing::ExitedWithCode(1), "Couldn't open ctrace.out");

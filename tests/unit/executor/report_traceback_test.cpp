@@ -30,7 +30,6 @@ protected:
     void SetUp() override {
         ExecTest::SetUp();
         reset_source_store();
-        reset_run_errors();
         dir = fs::path(::testing::TempDir()) / ("report_test_" + std::to_string(getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir);
@@ -42,7 +41,7 @@ protected:
         entry_of(4).il_code = {CALL_FUNC, 1, 2, 3, CALL_BACK_RETURN};
     }
     void TearDown() override {
-        reset_run_errors();
+        reset_executor();  // closes a report file before its directory goes
         reset_source_store();
         fs::current_path(old_dir);
         fs::remove_all(dir);
@@ -187,8 +186,8 @@ TEST_F(ReportTest, CrashRoutinesRunOnTheUnwoundStateAndReportIntoTheCrashFile) {
     symbol_t cr = crash_function([&](symbol_t, symbol_t v1) {
         return std::vector<int32_t>{GET_VAR, zero_id, v1, GET_VAR, minus_one, v1};
     });
-    routine_id_symbols = {cr};
-    variable_id_symbols = {p_private};
+    executor.routine_id_symbols = {cr};
+    executor.variable_id_symbols = {p_private};
     top_code.insert(top_code.begin(), {MACHINE_PROC, op66, id0});
     run_to_exit("--> see qv.err\n\nprog.qvw:11 in function cr\\(\\)\ninvalid variable id\n"
                 "\\^\\^\\^ called to handle run-time crash\n--> see qv_crash.err\n$");
@@ -212,7 +211,7 @@ TEST_F(ReportTest, TheMessageFollowsAFirstFrameThatIsTheCallBackStub) {
     end_routine(r, {RETURNP, r});
     set_lines(r, 10, {0, -2});
     symbol_t id0 = integer(0), op66 = integer(66);
-    routine_id_symbols = {r};
+    executor.routine_id_symbols = {r};
     top_code.insert(top_code.begin(), {MACHINE_PROC, op66, id0});
     run_to_exit("\\^\\^\\^ called to handle run-time crash\nnotfunc\\(\\) does not return a value\n");
     std::string crash = file("qv_crash.err");
@@ -234,7 +233,7 @@ TEST_F(ReportTest, CrashRoutinesRunNewestFirstUntilOneReturnsNonZero) {
     symbol_t newer = begin_routine("newer", TK_FUNC_NAME, 1);
     end_routine(newer, {ASSIGN, one, g, RETURNF, newer, result});
     set_lines(newer, 12, {0, -2});
-    routine_id_symbols = {older, newer};
+    executor.routine_id_symbols = {older, newer};
     std::vector<int32_t> setup = {MACHINE_PROC, op66, id0, MACHINE_PROC, op66, id1};
 
     // newer returns 0: older runs after it and sees g = 1.
@@ -279,14 +278,14 @@ TEST_F(ReportTest, ACallBackFrameNamesItsCallerAndTheWalkGoesOnBelowIt) {
                 set_crash_file_name((::testing::TempDir() + "report_test_crash.err").c_str());
                 std::freopen("/dev/null", "r", stdin);  // the pause reads end of input
                 run({RETURNT});
-                frame_stack.insert(frame_stack.end(), {1, 3, 4});  // the call-back frame
+                for (object w : {1, 3, 4}) executor.frame_stack.push_back(w);  // the call-back frame
                 set_active_code(4);
-                code_pos = 1;
+                executor.code_pos = 1;
                 if (c.in_routine) {
                     ++entry_of(f).active_calls;
-                    frame_stack.insert(frame_stack.end(), {4, 5, f});
+                    for (object w : {4, 5, f}) executor.frame_stack.push_back(w);
                     set_active_code(f);
-                    code_pos = 1;
+                    executor.code_pos = 1;
                 }
                 RTFatal("boom");
             },
@@ -297,7 +296,7 @@ TEST_F(ReportTest, ACallBackFrameNamesItsCallerAndTheWalkGoesOnBelowIt) {
 TEST_F(ReportTest, AnInvalidCrashRoutineIdIsFatal) {
     build();
     symbol_t op66 = integer(66), id1 = integer(1);
-    routine_id_symbols = {f};
+    executor.routine_id_symbols = {f};
     top_code = {MACHINE_PROC, op66, id1, RETURNT};
     run_to_exit("crash routine requires a valid routine id\n");
 }
@@ -344,8 +343,8 @@ TEST_F(ReportTest, ATypeCheckMessageCutsTheValueBackToAnElementEnd) {
             {
                 prepare_fatal_path();
                 run({RETURNT});
-                active_code = code;  // the word naming the variable
-                code_pos = 1;
+                executor.active_code = code;  // the word naming the variable
+                executor.code_pos = 1;
                 RTFatalType(1);
             },
             ::testing::ExitedWithCode(1), "");

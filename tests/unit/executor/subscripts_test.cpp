@@ -27,7 +27,7 @@ namespace {
 
 // Opcode numbers, from the one opcode list.
 enum : int32_t {
-#define TV_OPCODE_NUMBER(number, name, result, handler, operands, flow) OP_##name = number,
+#define TV_OPCODE_NUMBER(number, name, result, handler, operands, flow, run) OP_##name = number,
     TV_OPCODES(TV_OPCODE_NUMBER)
 #undef TV_OPCODE_NUMBER
 };
@@ -65,20 +65,15 @@ std::string show(object x) {
 
 class SubscriptsTest : public ::testing::Test {
 protected:
-    std::vector<object> values;
+    std::vector<object>& values = executor.symbol_values;
     std::vector<int32_t> code;
 
     void SetUp() override {
         start_test_runtime();
+        reset_executor();
         values.assign(SYMBOLS + 1, 0);
-        symbol_values = values.data();
-        symbol_value_count = SYMBOLS;
     }
-    void TearDown() override {
-        for (object& v : values) store_counted(&v, 0);
-        symbol_values = nullptr;
-        symbol_value_count = 0;
-    }
+    void TearDown() override { reset_executor(); }
 
     // Symbol s takes over v (v's count is the symbol's).
     void set(symbol_t s, object v) { store_counted(&values[s], v); }
@@ -95,11 +90,11 @@ protected:
     void run(int32_t opcode, void (*handler)(), std::initializer_list<int32_t> words) {
         code.assign({opcode});
         code.insert(code.end(), words);
-        active_code = code.data();
-        active_code_length = static_cast<int32_t>(code.size());
-        code_pos = 1;
+        executor.active_code = code.data();
+        executor.active_code_length = static_cast<int32_t>(code.size());
+        executor.code_pos = 1;
         handler();
-        EXPECT_EQ(code_pos, 2 + static_cast<int32_t>(words.size()));
+        EXPECT_EQ(executor.code_pos, 2 + static_cast<int32_t>(words.size()));
     }
 };
 
