@@ -560,7 +560,6 @@ int cursor_report_progress(const std::string& text) {
         if (i == text.size()) return 1;
         if (digits == 0) return 0;
         if (text[i++] != (part == 0 ? ';' : 'R')) return 0;
-        if (part == 0 && i == text.size()) return 1;
     }
     return 2;
 }

@@ -470,6 +470,12 @@ void painter_resume() {
 
 void painter_resume_after(int32_t row, int32_t column) {
     if (p.fd < 0) return;
+    // A resize (or a stop) while the child ran: the terminal's cursor was
+    // asked for afterwards, so the rows it shows are taken as they stand in
+    // the new size, not drawn again.
+    bool resized = take_resize_request();
+    bool continued = take_repaint_request();
+    if (resized || continued) take_terminal_size();
     forget_terminal_state();
     row = std::clamp(row, 0, p.rows - 1);
     column = std::clamp(column, 0, p.columns - 1);

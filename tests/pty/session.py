@@ -46,6 +46,7 @@ class Session:
         standard output goes to instead of the terminal."""
         self.master, self.slave = os.openpty()
         set_window_size(self.master, rows, columns)
+        self.initial_modes = termios.tcgetattr(self.slave)  # before the program can change them
         self.screen = vt.Screen(rows, columns)
         self.raw = bytearray()
         self.lock = threading.Lock()

@@ -141,7 +141,7 @@ class LineEditor(ConsoleCase):
 
     def test_ctrl_z_is_the_editors_key_and_ctrl_c_still_interrupts(self):
         s = self.start(READ_ONE_LINE)
-        found = s.modes()
+        found = s.initial_modes
         s.wait_editor()
         s.type(CTRL_Z)
         s.wait_for("\u2192")
@@ -155,7 +155,7 @@ class LineEditor(ConsoleCase):
 
     def test_job_control_outside_reads(self):
         s = self.start(BUSY + 'puts(1, "working") busy(1.5) puts(1, " done") ' + READ_ONE_LINE)
-        found = s.modes()
+        found = s.initial_modes
         s.wait_for("working")
         s.type(CTRL_Z)  # the terminal's suspend key: the program is not reading
         self.assertTrue(s.wait_stopped(), "the program did not stop")
