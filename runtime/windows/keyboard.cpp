@@ -1,5 +1,6 @@
-// get_key and the key waits of qvw: one key, decoded from the terminal's
-// escape sequences into the PC key codes (256 + scan code for extended keys).
+// The keys of qvw's console: get_key, the key waits and the line editor's
+// keys, decoded from the terminal's escape sequences into the PC key codes
+// (256 + scan code for extended keys), and the terminal's cursor report.
 #include "runtime/windows/keyboard.h"
 
 #include <unistd.h>

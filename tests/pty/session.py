@@ -8,6 +8,7 @@ window, stops and continues the program, and reads the screen back.
 
 import fcntl
 import os
+import select
 import signal
 import struct
 import subprocess
@@ -102,7 +103,6 @@ class Session:
 
     # ---- the terminal side -------------------------------------------------------------
     def _read_output(self):
-        import select
         while self._running:
             ready, _, _ = select.select([self.master], [], [], 0.02)
             if not ready:
@@ -215,7 +215,6 @@ class Session:
         return self.wait_stopped()
 
     def wait_stopped(self, timeout=5.0):
-        import select
         ready, _, _ = select.select([self.control_out], [], [], timeout * SLOW)
         if not ready:
             return False

@@ -278,7 +278,7 @@ class ChildOutput(ConsoleCase):
         cases = [
             ("system", 'system("%s", 0)' % listing),
             ("system, mode 2", 'system("%s", 2)' % listing),
-            ("system_exec", 'object r r = system_exec("sh -c \\"%s\\"", 0)' % listing.replace("'", "'")),
+            ("system_exec", 'object r r = system_exec("sh -c \\"%s\\"", 0)' % listing),
             ("a child's error messages", 'system("%s >&2", 0)' % listing),
         ]
         for what, call in cases:
