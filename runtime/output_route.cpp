@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <cstring>
 
 #include "runtime/allocator.h"
@@ -42,6 +43,9 @@ void route_output(FILE* stream, const char* text, size_t n) {
     if (stream == stdout || stream == stderr) {
         ensure_console();
         if (stdout_is_console || stream == stderr) {
+            // What the program wrote to a redirected standard output goes out
+            // first, so a log of both shows reports in the order things happened.
+            if (!stdout_is_console) std::fflush(stdout);
             screen_write(text, n);
             return;
         }

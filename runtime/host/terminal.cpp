@@ -1,10 +1,13 @@
 #include "runtime/host/terminal.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -37,12 +40,36 @@ bool terminal_uses_utf8() {
     return true;
 }
 
+bool terminal_takes_escapes() {
+    const char* term = std::getenv("TERM");
+    return term && *term && std::strcmp(term, "dumb") != 0;
+}
+
+bool same_terminal(int fd1, int fd2) {
+    if (!is_terminal(fd1) || !is_terminal(fd2)) return false;
+    struct stat a{}, b{};
+    if (fstat(fd1, &a) == 0 && fstat(fd2, &b) == 0 && a.st_rdev == b.st_rdev) return true;
+    // "/dev/tty" names the controlling terminal by a device of its own; a
+    // terminal controls one session at most, and a session has one.
+    pid_t session = tcgetsid(fd1);
+    return session != -1 && session == tcgetsid(fd2);
+}
+
+int open_controlling_terminal() {
+    int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0 && !is_terminal(fd)) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 // ---- terminal state and its restoring ----------------------------------------------
 // Everything a signal handler reads is set before the handlers can see it and
 // is read with async-signal-safe calls only.
 namespace {
 
-enum keyboard_mode : int { FOUND_MODE = 0, KEY_MODE = 1, LINE_MODE = 2 };
+enum keyboard_mode : int { FOUND_MODE = 0, KEY_MODE = 1, LINE_MODE = 2, EDITOR_MODE = 3 };
 
 struct keyboard_terminal {
     volatile sig_atomic_t fd = -1;
@@ -51,6 +78,7 @@ struct keyboard_terminal {
     termios found{};
     termios keys{};
     termios lines{};
+    termios editor{};
 };
 keyboard_terminal keyboard;
 
@@ -93,7 +121,12 @@ bool in_background(int fd) {
 }
 
 const termios& modes_of(int mode) {
-    return mode == KEY_MODE ? keyboard.keys : mode == LINE_MODE ? keyboard.lines : keyboard.found;
+    switch (mode) {
+        case KEY_MODE: return keyboard.keys;
+        case LINE_MODE: return keyboard.lines;
+        case EDITOR_MODE: return keyboard.editor;
+        default: return keyboard.found;
+    }
 }
 
 // The modes found go back even from the background: SIGTTOU is held off so
@@ -251,6 +284,10 @@ void take_keyboard(int fd) {
     keys.c_cc[VTIME] = 0;
     keyboard.keys = keys;
 
+    termios editor = keys;
+    editor.c_cc[VSUSP] = _POSIX_VDISABLE;
+    keyboard.editor = editor;
+
     termios lines = found;
     lines.c_lflag |= ICANON | ECHO | ECHOE | ECHOK | ISIG;
     lines.c_iflag |= ICRNL;
@@ -271,6 +308,7 @@ void release_keyboard() {
 
 void keyboard_key_mode() { apply_mode(KEY_MODE); }
 void keyboard_line_mode() { apply_mode(LINE_MODE); }
+void keyboard_editor_mode() { apply_mode(EDITOR_MODE); }
 void keyboard_found_mode() { apply_mode(FOUND_MODE); }
 
 // ---- screen -------------------------------------------------------------------------
@@ -504,6 +542,82 @@ int stream_key_source::read_byte(int timeout_ms) {
     }
     int c = std::getc(stream_);
     return c == EOF ? END_OF_INPUT : c;
+}
+
+namespace {
+
+// How much of "ESC [ row ; column R" the text is: 0 not the start of one, 1 a
+// start, 2 the whole report.
+int cursor_report_progress(const std::string& text) {
+    size_t i = 0;
+    if (i == text.size()) return 1;
+    if (text[i++] != 27) return 0;
+    if (i == text.size()) return 1;
+    if (text[i++] != '[') return 0;
+    for (int part = 0; part < 2; ++part) {
+        size_t digits = 0;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9' && digits < 6) ++i, ++digits;
+        if (i == text.size()) return 1;
+        if (digits == 0) return 0;
+        if (text[i++] != (part == 0 ? ';' : 'R')) return 0;
+    }
+    return 2;
+}
+
+int remaining_ms(const timespec& deadline) {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    int64_t ms = (static_cast<int64_t>(deadline.tv_sec) - now.tv_sec) * 1000 + (deadline.tv_nsec - now.tv_nsec) / 1000000;
+    return ms <= 0 ? 0 : static_cast<int>(std::min<int64_t>(ms, 60000));
+}
+
+}  // namespace
+
+bool read_cursor_report(key_source& source, int timeout_ms, int32_t* row, int32_t* column) {
+    timespec deadline{};
+    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    deadline.tv_sec += timeout_ms / 1000;
+    deadline.tv_nsec += static_cast<long>(timeout_ms % 1000) * 1000000;
+    if (deadline.tv_nsec >= 1000000000) {
+        deadline.tv_sec += 1;
+        deadline.tv_nsec -= 1000000000;
+    }
+    std::string typed;      // bytes before the report: keys typed ahead
+    std::string candidate;  // what may be the report
+    bool found = false;
+    for (;;) {
+        int wait = remaining_ms(deadline);
+        int b = source.next_byte(wait);
+        if (b == END_OF_INPUT) break;
+        if (b == NO_BYTE) {
+            if (wait == 0 || remaining_ms(deadline) == 0) break;
+            continue;  // a signal broke the wait
+        }
+        candidate.push_back(static_cast<char>(b));
+        int progress = cursor_report_progress(candidate);
+        if (progress == 2) {
+            found = true;
+            break;
+        }
+        if (progress == 1) continue;
+        // Not the report: typed input. An Escape that broke it off may start it.
+        bool restart = candidate.size() > 1 && candidate.back() == 27;
+        typed.append(candidate, 0, candidate.size() - (restart ? 1 : 0));
+        candidate = restart ? std::string(1, '\x1b') : std::string();
+    }
+    if (found) {
+        int r = 0, c = 0;
+        size_t i = 2;
+        while (candidate[i] != ';') r = r * 10 + (candidate[i++] - '0');
+        ++i;
+        while (candidate[i] != 'R') c = c * 10 + (candidate[i++] - '0');
+        *row = r;
+        *column = c;
+    } else {
+        typed += candidate;
+    }
+    for (auto it = typed.rbegin(); it != typed.rend(); ++it) source.push_back(static_cast<uint8_t>(*it));
+    return found;
 }
 
 int32_t extended_key_code(pc_key key, unsigned modifiers) {

@@ -17,6 +17,13 @@ bool is_terminal(int fd);
 bool terminal_size(int fd, int32_t* rows, int32_t* columns);
 // The terminal shows UTF-8 unless the locale variables name another character set.
 bool terminal_uses_utf8();
+// The terminal understands ANSI escape sequences: TERM is set and is not "dumb".
+bool terminal_takes_escapes();
+// Whether two descriptors lead to the same terminal device.
+bool same_terminal(int fd1, int fd2);
+// The process's controlling terminal opened for reading and writing (close on
+// exec); -1 when the process has none.
+int open_controlling_terminal();
 
 // ---- keyboard -------------------------------------------------------------------
 // Takes the terminal on fd as the keyboard: the modes found are kept and put
@@ -29,6 +36,9 @@ void keyboard_key_mode();
 // Line mode: the terminal edits the line and echoes it; Enter reads as 10 and
 // Ctrl-D at the start of a line ends the input.
 void keyboard_line_mode();
+// Editor mode: key mode in which Ctrl-Z reads as the key 26 instead of
+// stopping the process, for a line editor of the program's own.
+void keyboard_editor_mode();
 // The modes found when the keyboard was taken, for a child process; the next
 // key_mode or line_mode call takes the terminal back.
 void keyboard_found_mode();
@@ -147,6 +157,12 @@ constexpr int32_t KEY_CTRL_AT = EXTENDED_KEY_BASE + 3;  // Ctrl-@ / Ctrl-Space: 
 
 enum key_modifier : uint8_t { MOD_NONE = 0, MOD_SHIFT = 1, MOD_ALT = 2, MOD_CTRL = 4 };
 int32_t extended_key_code(pc_key key, unsigned modifiers);
+
+// The terminal's answer to the cursor-position request (ESC [ 6 n), waited
+// for at most timeout_ms: the 1-based row and column. Keys typed before the
+// answer arrived stay in the source, in their order. False when no answer came.
+bool read_cursor_report(key_source& source, int timeout_ms, int32_t* row, int32_t* column);
+constexpr char CURSOR_POSITION_REQUEST[] = "\x1b[6n";
 
 // One key from the source: a character code, 256 + a scan code for extended
 // keys (escape sequences are decoded; Backspace reads as 8), NO_BYTE when none

@@ -1,8 +1,11 @@
 // The console's life: made on first use over the terminals of standard output
-// and standard input, released by MOP_FREE_CONSOLE, restored at exit. Also the
-// primitive writes on it (runs, line ends, clearing, the cursor) and the text
-// size the rest of the run-time sees.
+// and standard input (or the controlling terminal, for keys, when standard
+// input is redirected), released by MOP_FREE_CONSOLE, restored at exit. Also
+// the primitive writes on it (runs, line ends, clearing, the cursor), the text
+// size the rest of the run-time sees, and the terminal's hand-over to a child.
 #include "runtime/windows/console.h"
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -28,23 +31,43 @@ namespace {
 // Set once the console has been restored at exit: nothing makes it again.
 bool console_shut = false;
 bool exit_hook_registered = false;
+// The stream of a terminal that gets the console's text plain, when it is not
+// standard output's own.
+FILE* plain_terminal_stream = nullptr;
 
 void restore_at_exit_hook() { restore_screen_at_exit(); }
 
-}  // namespace
+// Where the writer's text goes as it stands: nowhere when the console is
+// drawn; a terminal without escape sequences gets it; with no terminal for
+// the console, the standard error stream does.
+FILE* plain_stream_for(int screen_fd, bool drawn) {
+    if (drawn) return nullptr;
+    if (screen_fd < 0) return stderr;
+    if (screen_fd == 1) return stdout;
+    int copy = dup(screen_fd);
+    plain_terminal_stream = copy >= 0 ? fdopen(copy, "w") : nullptr;
+    if (!plain_terminal_stream && copy >= 0) close(copy);
+    return plain_terminal_stream;
+}
 
-bool console_closed_for_exit() { return console_shut; }
+void close_plain_terminal_stream() {
+    set_plain_screen(nullptr);
+    if (plain_terminal_stream) std::fclose(plain_terminal_stream);
+    plain_terminal_stream = nullptr;
+}
 
-void make_console_over(int screen_fd, int keyboard_fd) {
+void make_console(int screen_fd, int keyboard_fd, keyboard_kind kind, bool keyboard_owned) {
     console = console_state{};
     console_made = 1;
-    console.screen_fd = screen_fd;
+    bool drawn = screen_fd >= 0 && terminal_takes_escapes();
+    console.screen_fd = drawn ? screen_fd : -1;
+    console.plain_terminal = screen_fd >= 0 && !drawn;
     console.keyboard_fd = keyboard_fd;
     stdout_is_console = screen_fd >= 0;
-    stdin_is_console = keyboard_fd >= 0;
+    stdin_is_console = keyboard_fd >= 0 && kind == keyboard_kind::standard_input;
     int32_t width = DEFAULT_CONSOLE_COLUMNS;
     int32_t height = DEFAULT_CONSOLE_ROWS;
-    if (screen_fd >= 0) {
+    if (drawn) {
         std::fflush(stdout);
         painter_attach(screen_fd);
         // At least the text size the run-time starts with, so every position
@@ -53,7 +76,8 @@ void make_console_over(int screen_fd, int keyboard_fd) {
         height = std::clamp(painter_rows(), DEFAULT_CONSOLE_ROWS, MAX_CONSOLE_ROWS);
     }
     console.cells.reset(width, height, DEFAULT_ATTRIBUTE);
-    attach_keyboard(keyboard_fd);
+    set_plain_screen(plain_stream_for(screen_fd, drawn));
+    attach_keyboard(keyboard_fd, keyboard_owned);
     screen_column = 1;  // the writer's column follows the new console's cursor
     if (!exit_hook_registered) {
         exit_hook_registered = true;
@@ -62,9 +86,24 @@ void make_console_over(int screen_fd, int keyboard_fd) {
     present_console();
 }
 
+}  // namespace
+
+bool console_closed_for_exit() { return console_shut; }
+
+void make_console_over(int screen_fd, int keyboard_fd, keyboard_kind kind) {
+    make_console(screen_fd, keyboard_fd, kind, false);
+}
+
 void ensure_console() {
     if (console_made || console_shut) return;
-    make_console_over(is_terminal(1) ? 1 : -1, is_terminal(0) ? 0 : -1);
+    int screen_fd = is_terminal(1) ? 1 : -1;
+    if (is_terminal(0)) {
+        make_console(screen_fd, 0, keyboard_kind::standard_input, false);
+        return;
+    }
+    // Keys come from the user's terminal even when standard input is redirected.
+    int keyboard_fd = open_controlling_terminal();
+    make_console(screen_fd, keyboard_fd, keyboard_kind::terminal_only, true);
 }
 
 void release_console() {
@@ -72,6 +111,7 @@ void release_console() {
     flush_screen_writer();
     painter_detach();
     detach_keyboard();
+    close_plain_terminal_stream();
     console_made = 0;
 }
 
@@ -107,6 +147,8 @@ void console_new_line(int c) {
 }
 
 void present_console() { painter_paint(); }
+
+bool console_shows_on_terminal() { return console_made && (console.screen_fd >= 0 || console.plain_terminal); }
 
 void set_cursor(int32_t line, int32_t column) {
     ensure_console();
@@ -159,6 +201,7 @@ void restore_screen_at_exit() {
     if (console_made) {
         painter_detach();
         detach_keyboard();
+        close_plain_terminal_stream();
     }
     restore_terminal();
     console_shut = true;
@@ -171,8 +214,19 @@ void hand_terminal_to_child() {
     keyboard_found_mode();
 }
 
+// The child wrote on the terminal from where the console left its cursor; the
+// terminal's cursor now stands after what it wrote, and the console goes on
+// there. A terminal that does not say where its cursor is gets the console
+// drawn whole at its next change.
 void take_terminal_from_child() {
     if (!console_made || console_shut) return;
     keyboard_rest();
-    painter_resume();
+    if (console.screen_fd < 0) return;
+    int32_t row = 0, column = 0;
+    if (!ask_terminal_cursor(&row, &column)) {
+        painter_resume();
+        return;
+    }
+    painter_resume_after(row - 1, column - 1);
+    screen_column = console.cursor_x + 1;
 }

@@ -1,6 +1,7 @@
 // qvw's console: a screen buffer of cells that the screen operations write and
 // read back, with a cursor and a current attribute, drawn on the terminal when
-// standard output is one, and the keyboard behind it. It is made on first use
+// standard output is one that takes escape sequences (as plain text on one
+// that does not), and the keyboard behind it. It is made on first use
 // (ensure_console), released by MOP_FREE_CONSOLE and restored at exit.
 #pragma once
 
@@ -22,17 +23,25 @@ struct console_state {
     bool cursor_visible = true;
     int32_t cursor_size = 25;       // percent of the cell
     bool cursor_shape_set = false;  // the terminal's own cursor comes back at exit
-    int screen_fd = -1;    // the terminal it is drawn on; -1 when standard output is no terminal
-    int keyboard_fd = -1;  // the terminal keys come from; -1 when standard input is no terminal
+    int screen_fd = -1;    // the terminal it is drawn on; -1 when it is not drawn
+    bool plain_terminal = false;  // standard output is a terminal that gets the text plain
+    int keyboard_fd = -1;  // the terminal keys come from; -1 when there is none
 };
 
 extern console_state console;
 extern int console_made;
 
+// Where the keyboard terminal of a console is in the process.
+enum class keyboard_kind {
+    standard_input,  // standard input is the keyboard: gets and getc read lines from it
+    terminal_only,   // standard input is redirected; keys (get_key, key waits) come from the terminal
+};
+
 // Makes the console over the terminals given (-1: none). ensure_console uses
-// standard output and standard input; the size is the terminal's, at least
-// 80 x 25, or 80 x 25 without a terminal.
-void make_console_over(int screen_fd, int keyboard_fd);
+// standard output and standard input, or the controlling terminal for keys
+// when standard input is redirected; the size is the terminal's, at least
+// 80 x 25, or 80 x 25 when the console is not drawn.
+void make_console_over(int screen_fd, int keyboard_fd, keyboard_kind kind = keyboard_kind::standard_input);
 // MOP_FREE_CONSOLE: what is pending is written, the terminal restored and the
 // console forgotten; the next use makes a new one.
 void release_console();
@@ -53,3 +62,5 @@ bool console_closed_for_exit();
 
 // Shows on the terminal what changed in the buffer (nothing without a terminal).
 void present_console();
+// The console's text shows on a terminal (drawn, or as plain text).
+bool console_shows_on_terminal();

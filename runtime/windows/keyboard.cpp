@@ -1,9 +1,13 @@
-// get_key and the key waits of qvw: one key, decoded from the terminal's
-// escape sequences into the PC key codes (256 + scan code for extended keys).
+// The keys of qvw's console: get_key, the key waits and the line editor's
+// keys, decoded from the terminal's escape sequences into the PC key codes
+// (256 + scan code for extended keys), and the terminal's cursor report.
 #include "runtime/windows/keyboard.h"
+
+#include <unistd.h>
 
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "runtime/screen.h"
 #include "runtime/windows/console.h"
@@ -13,35 +17,58 @@ bool keyboard_ended = false;
 
 namespace {
 
-std::unique_ptr<key_source> keys;
-bool keys_from_terminal = false;
+// How long a terminal may take to say where its cursor is.
+constexpr int CURSOR_REPORT_WAIT_MS = 2000;
+
+std::unique_ptr<fd_key_source> keys;
+int keys_fd = -1;
+bool keys_fd_owned = false;
 bool keys_in_utf8 = false;
-// The program has asked for single keys: key mode from then on.
-bool single_keys_wanted = false;
+// The program has read keys: key mode from then on.
+bool keys_were_read = false;
+// Off while the terminal is asked for its cursor, when a paint would draw over
+// what a child process left.
+bool redraw_when_interrupted = true;
 // Bytes read from a terminal and not used when its console was released: they
 // were typed, so the next console's reader gets them first.
 std::string typed_ahead;
 
 // A signal that breaks a key wait may have been a resize or a continue after
 // a stop: the screen is drawn again at once, not at the next output.
-void on_wait_interrupted() { present_console(); }
+void on_wait_interrupted() {
+    if (redraw_when_interrupted) present_console();
+}
+
+// What the program wrote is on the screen, and out of standard output's
+// buffer, before the keyboard is waited for.
+void before_waiting() {
+    flush_screen_writer();
+    std::fflush(stdout);
+}
+
+// A key from the terminal within timeout_ms (-1: as long as it takes).
+int32_t next_key(int timeout_ms) {
+    int32_t key = read_pc_key(*keys, timeout_ms, keys_in_utf8);
+    if (key == END_OF_INPUT) keyboard_ended = true;
+    return key;
+}
 
 }  // namespace
 
-void attach_keyboard(int fd) {
-    keyboard_ended = false;  // a new console's input; a stream at its end says so again at once
-    keys_from_terminal = fd >= 0;
-    keys_in_utf8 = keys_from_terminal && terminal_uses_utf8();
-    if (keys_from_terminal) {
-        auto source = std::make_unique<fd_key_source>(fd);
-        source->interrupted = on_wait_interrupted;
-        keys = std::move(source);
-        take_keyboard(fd);
-        single_keys_wanted = false;
-        keyboard_rest();
-    } else {
-        keys = std::make_unique<stream_key_source>(stdin);
+void attach_keyboard(int fd, bool owned) {
+    keyboard_ended = false;
+    keys_fd = fd;
+    keys_fd_owned = owned && fd >= 0;
+    keys_were_read = false;
+    keys_in_utf8 = fd >= 0 && terminal_uses_utf8();
+    if (fd < 0) {
+        keys.reset();
+        return;
     }
+    keys = std::make_unique<fd_key_source>(fd);
+    keys->interrupted = on_wait_interrupted;
+    take_keyboard(fd);
+    keyboard_rest();
     for (auto it = typed_ahead.rbegin(); it != typed_ahead.rend(); ++it) keys->push_back(static_cast<uint8_t>(*it));
     typed_ahead.clear();
 }
@@ -49,36 +76,54 @@ void attach_keyboard(int fd) {
 void detach_keyboard() {
     if (keys) typed_ahead = keys->take_pending();
     keys.reset();
-    if (keys_from_terminal) release_keyboard();
-    keys_from_terminal = false;
+    if (keys_fd >= 0) {
+        release_keyboard();
+        if (keys_fd_owned) close(keys_fd);
+    }
+    keys_fd = -1;
+    keys_fd_owned = false;
 }
 
-key_source& keyboard_input() {
-    if (!keys) attach_keyboard(-1);
-    return *keys;
-}
+bool keyboard_present() { return keys && !keyboard_ended; }
 
 bool keyboard_in_utf8() { return keys_in_utf8; }
 
 void keyboard_rest() {
-    if (!keys_from_terminal) return;
-    if (console.screen_fd >= 0 || single_keys_wanted) keyboard_key_mode();
+    if (!keys) return;
+    if (console_shows_on_terminal() || keys_were_read) keyboard_key_mode();
     else keyboard_found_mode();
 }
 
 int32_t read_key(int wait) {
     ensure_console();
     if (console_closed_for_exit()) return -1;
-    flush_screen_writer();  // what the program wrote is on the screen before it waits
-    if (keyboard_ended) return -1;
-    if (keys_from_terminal) {
-        single_keys_wanted = true;
-        keyboard_key_mode();
-    }
-    int32_t key = read_pc_key(keyboard_input(), wait ? -1 : 0, keys_in_utf8);
-    if (key == END_OF_INPUT) {
-        keyboard_ended = true;
-        return -1;
-    }
+    before_waiting();
+    if (!keyboard_present()) return -1;
+    keys_were_read = true;
+    keyboard_key_mode();
+    int32_t key = next_key(wait ? -1 : 0);
     return key < 0 ? -1 : key;
+}
+
+int32_t read_editor_key() {
+    before_waiting();
+    if (!keyboard_present()) return END_OF_INPUT;
+    keys_were_read = true;
+    keyboard_editor_mode();
+    int32_t key;
+    do key = next_key(-1);
+    while (key == NO_BYTE);
+    return key;
+}
+
+bool ask_terminal_cursor(int32_t* row, int32_t* column) {
+    if (!keyboard_present() || !same_terminal(keys_fd, console.screen_fd)) return false;
+    keyboard_key_mode();  // the answer must arrive unechoed and at once
+    screen_out(CURSOR_POSITION_REQUEST, sizeof CURSOR_POSITION_REQUEST - 1);
+    screen_flush();
+    redraw_when_interrupted = false;
+    bool answered = read_cursor_report(*keys, CURSOR_REPORT_WAIT_MS, row, column);
+    redraw_when_interrupted = true;
+    keyboard_rest();
+    return answered;
 }

@@ -16,9 +16,10 @@ namespace {
 char screen_line_buffer[SCREEN_LINE_BUFFER_SIZE];
 int32_t pending_count = 0;
 
-// The writer's text as it was given, for the standard error stream while
-// standard output is no terminal; written when the writer's text is.
-std::string error_stream_copy;
+// The writer's text as it was given, for the plain stream; written when the
+// writer's text is.
+FILE* plain_stream = nullptr;
+std::string plain_copy;
 
 void write_pending_run() {
     if (pending_count == 0) return;
@@ -33,19 +34,25 @@ inline void place(char c) {
     screen_line_buffer[pending_count++] = c;
 }
 
-void write_error_stream_copy() {
-    if (error_stream_copy.empty()) return;
-    std::fwrite(error_stream_copy.data(), 1, error_stream_copy.size(), stderr);
-    std::fflush(stderr);
-    error_stream_copy.clear();
+// Written to a stream, after standard output's buffer when they are not the
+// same: a log of both reads in the order things happened.
+void write_plain(FILE* stream, const char* text, size_t n) {
+    if (stream != stdout) std::fflush(stdout);
+    std::fwrite(text, 1, n, stream);
+    std::fflush(stream);
+}
+
+void write_plain_copy() {
+    if (plain_copy.empty()) return;
+    if (plain_stream) write_plain(plain_stream, plain_copy.data(), plain_copy.size());
+    plain_copy.clear();
 }
 
 // The writer's text after the console has been restored at exit: straight to
 // the standard error stream.
 void write_after_shutdown(const char* text, size_t n) {
-    write_error_stream_copy();
-    std::fwrite(text, 1, n, stderr);
-    std::fflush(stderr);
+    write_plain_copy();
+    write_plain(stderr, text, n);
 }
 
 }  // namespace
@@ -59,8 +66,19 @@ void reset_screen_writer() {
 
 void flush_screen_writer() {
     write_pending_run();
-    write_error_stream_copy();
+    write_plain_copy();
     present_console();
+}
+
+void set_plain_screen(FILE* stream) {
+    write_plain_copy();
+    plain_stream = stream;
+}
+
+void erase_on_plain_screen() {
+    if (!plain_stream) return;
+    plain_copy += "\b \b";
+    write_plain_copy();
 }
 
 void screen_write(const char* text, size_t n) {
@@ -69,7 +87,7 @@ void screen_write(const char* text, size_t n) {
         write_after_shutdown(text, n);
         return;
     }
-    if (!stdout_is_console) error_stream_copy.append(text, n);
+    if (plain_stream) plain_copy.append(text, n);
     int32_t column = screen_column;
     for (size_t i = 0; i < n; ++i) {
         char c = text[i];

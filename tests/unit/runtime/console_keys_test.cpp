@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -99,18 +100,55 @@ TEST(ConsoleCharacters, TypedUnicodeMapsBackToCodePage437) {
     EXPECT_EQ(glyph[0], '?');
 }
 
+TEST(CursorReport, TheAnswerIsTakenOutOfWhatWasTyped) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool answered;
+        int32_t row, column;
+        std::vector<int32_t> keys;  // what is read afterwards
+    };
+    const Case cases[] = {
+        {"the answer alone", "\x1b[12;34R", true, 12, 34, {}},
+        {"keys typed before and after", "ab\x1b[3;1Rcd", true, 3, 1, {'a', 'b', 'c', 'd'}},
+        {"an escape sequence typed before", "\x1b[A\x1b[24;80R\x1b[B", true, 24, 80, {X + 72, X + 80}},
+        {"an Escape key right before", "\x1b\x1b[7;9R", true, 7, 9, {27}},
+        {"something like it that is not", "\x1b[1;2x\x1b[5R", false, 0, 0, {X + 61}},
+        {"no answer", "q", false, 0, 0, {'q'}},
+    };
+    for (const Case& c : cases) {
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        ASSERT_EQ(write(fds[1], c.bytes.data(), c.bytes.size()), static_cast<ssize_t>(c.bytes.size()));
+        fd_key_source source(fds[0]);
+        int32_t row = 0, column = 0;
+        auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(read_cursor_report(source, 300, &row, &column), c.answered) << c.what;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << c.what;
+        EXPECT_EQ(row, c.row) << c.what;
+        EXPECT_EQ(column, c.column) << c.what;
+        close(fds[1]);
+        std::vector<int32_t> keys;
+        for (int32_t key; (key = read_pc_key(source, -1, true)) != END_OF_INPUT;) keys.push_back(key);
+        EXPECT_EQ(keys, c.keys) << c.what;
+        close(fds[0]);
+    }
+}
+
 // ---- standard input redirected or at its end ---------------------------------------------
 
-TEST_F(ConsoleTest, KeysComeFromRedirectedStandardInputAndEndWithoutWaiting) {
-    stdin_from keys("ab\x1b[B");
+TEST_F(ConsoleTest, WithoutAKeyboardTerminalKeysEndAtOnceAndLinesComeFromStandardInput) {
+    stdin_from lines("ab\x1b[B\n");
     make_fresh_console();
     EXPECT_EQ(stdin_is_console, 0);
-    EXPECT_EQ(read_key(0), 'a');
-    EXPECT_EQ(read_key(1), 'b');
-    EXPECT_EQ(read_key(0), X + 80);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(read_key(0), -1);  // a redirected standard input is no keyboard
     EXPECT_EQ(read_key(1), -1);
     EXPECT_EQ(await_key_win32(), -1);
-    EXPECT_EQ(console_next_char(), -1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    std::vector<int32_t> got;
+    for (int32_t c; (c = console_next_char()) != -1;) got.push_back(c);
+    EXPECT_EQ(got, (std::vector<int32_t>{'a', 'b', 27, '[', 'B', 10}));
 }
 
 TEST_F(ConsoleTest, ReadsAtTheEndOfStandardInputReturnAtOnce) {
@@ -157,6 +195,14 @@ protected:
         terminal->join_typist();
         return got;
     }
+    // The characters of one line typed at the editor, up to its 10 or -1.
+    std::vector<int32_t> line_typed(const std::string& keys) {
+        terminal->type_when_editing(keys);
+        std::vector<int32_t> got;
+        for (int32_t c = 0; c != 10 && c != -1 && got.size() < 200;) got.push_back(c = console_next_char());
+        terminal->join_typist();
+        return got;
+    }
 
     std::unique_ptr<pseudo_terminal> terminal;
     termios found{};
@@ -172,6 +218,7 @@ TEST_F(KeyboardTerminalTest, KeyModeReadsEachKeyAtOnceWithoutEcho) {
     EXPECT_FALSE(t.c_lflag & ECHO);
     EXPECT_TRUE(t.c_lflag & ISIG);  // Ctrl-C still ends the program
     EXPECT_FALSE(t.c_iflag & ICRNL);
+    EXPECT_EQ(t.c_cc[VSUSP], found.c_cc[VSUSP]);  // and Ctrl-Z stops it
     terminal->type("q\x1b[A\r\xc3\xa9\x7f");
     EXPECT_EQ(read_key(1), 'q');
     EXPECT_EQ(read_key(1), X + 72);
@@ -181,42 +228,96 @@ TEST_F(KeyboardTerminalTest, KeyModeReadsEachKeyAtOnceWithoutEcho) {
     EXPECT_EQ(read_key(0), -1);
 }
 
-TEST_F(KeyboardTerminalTest, ALineIsEditedByTheTerminalThenReadCharacterByCharacter) {
-    write_screen("Name? ");
-    terminal->type_when_line_mode("helo\x7fp\n");
-    EXPECT_EQ(next_chars(5), (std::vector<int32_t>{'h', 'e', 'l', 'p', 10}));
-    EXPECT_EQ(terminal->modes().c_lflag, found.c_lflag);  // resting as found: no single keys were read
-    // The console shows the line where the terminal echoed it.
-    EXPECT_EQ(row_text(1), "Name? help");
-    EXPECT_EQ(console.cursor_y, 1);
-    EXPECT_EQ(console.cursor_x, 0);
-    EXPECT_EQ(screen_column, 1);
+TEST_F(KeyboardTerminalTest, TheLineEditorTakesItsOwnKeysAndEchoesWhatItAccepts) {
+    using Chars = std::vector<int32_t>;
+    struct Case {
+        const char* what;
+        std::string keys;
+        Chars chars;
+        std::string shown;  // the row after "> "
+    };
+    const Case cases[] = {
+        {"Left and Backspace erase", "abx\x1b[Dc\x7f" "d\bef\r", {'a', 'b', 'e', 'f', 10}, "abef"},
+        {"erasing at the start does nothing", "\x7f\x1b[Dok\r", {'o', 'k', 10}, "ok"},
+        {"keys outside 26..127 are ignored",
+         "a\x1b[H\x1b[3~\x1bOP\x1b[C\x01\t\xc3\xa9" "b\r", {'a', 'b', 10}, "ab"},
+        {"Ctrl-J and the keypad Enter end a line", "x\n", {'x', 10}, "x"},
+        {"the keypad Enter", "y\x1bOM", {'y', 10}, "y"},
+        {"Ctrl-Z is a character that reads as the end", "a\x1a" "b\r", {'a', -1}, "a\x1a" "b"},
+        {"Ctrl-D on a line that is not empty is ignored", "a\x04\r", {'a', 10}, "a"},
+        {"Ctrl-D on an empty line ends the input", "\x04", {-1}, ""},
+    };
+    for (const Case& c : cases) {
+        set_cursor(5, 1);
+        write_screen("> ");
+        EXPECT_EQ(line_typed(c.keys), c.chars) << c.what;
+        // What is left of a line that ended at its Ctrl-Z is read first next time.
+        if (c.chars.back() == -1 && c.keys.find('\x1a') != std::string::npos) {
+            EXPECT_EQ(next_chars(2), (Chars{'b', 10})) << c.what;
+        }
+        std::string shown = "> " + c.shown;
+        EXPECT_EQ(row_text(5), shown.substr(0, shown.find_last_not_of(' ') + 1)) << c.what;
+        EXPECT_EQ(console.cursor_y, 4) << "nothing is echoed for Enter: " << c.what;
+        EXPECT_EQ(console.cursor_x, 2 + static_cast<int32_t>(c.shown.size())) << c.what;
+        write_screen("\r\n");
+        for (int line = 5; line <= 6; ++line) {
+            set_cursor(line, 1);
+            write_screen(std::string(79, ' '));
+        }
+    }
+    // Between lines the terminal rests in key mode, Ctrl-Z its suspend key again.
+    EXPECT_EQ(terminal->modes().c_cc[VSUSP], found.c_cc[VSUSP]);
+    EXPECT_FALSE(terminal->modes().c_lflag & ICANON);
+}
+
+TEST_F(KeyboardTerminalTest, ALineReachesColumn78AtMost) {
+    for (int32_t start : {1, 10, 78, 79, 80}) {
+        set_cursor(2, start);
+        std::vector<int32_t> got = line_typed(std::string(90, 'x') + "\r");
+        size_t accepted = start < 79 ? static_cast<size_t>(79 - start) : 0;
+        EXPECT_EQ(got.size(), accepted + 1) << "from column " << start;
+        EXPECT_EQ(got.back(), 10) << "from column " << start;
+        EXPECT_EQ(console.cursor_x + 1, static_cast<int32_t>(start + accepted)) << "from column " << start;
+    }
 }
 
 TEST_F(KeyboardTerminalTest, KeysTypedAheadStartTheLine) {
     terminal->type("ab");
     EXPECT_EQ(read_key(1), 'a');
-    terminal->type_when_line_mode("c\n");
-    EXPECT_EQ(next_chars(3), (std::vector<int32_t>{'b', 'c', 10}));
-    EXPECT_FALSE(terminal->modes().c_lflag & ICANON);  // single keys were read: back in key mode
+    terminal->type("c\x7f" "d\r");
+    write_screen("? ");
+    EXPECT_EQ(next_chars(3), (std::vector<int32_t>{'b', 'd', 10}));
+    EXPECT_EQ(row_text(1), "? bd");  // typed ahead, then echoed by the editor
     terminal->type("xy\rz");  // Enter typed ahead ends the line that is read next
     EXPECT_EQ(read_key(1), 'x');
     EXPECT_EQ(next_chars(2), (std::vector<int32_t>{'y', 10}));
     EXPECT_EQ(read_key(1), 'z');
 }
 
-TEST_F(KeyboardTerminalTest, TypedCharactersComeAsConsoleCharactersAndCtrlZAsTheEnd) {
-    terminal->type_when_line_mode("\xc3\xa9\x16\x1a!\n");  // Ctrl-V makes the Ctrl-Z a character
-    EXPECT_EQ(next_chars(4), (std::vector<int32_t>{130, -1, '!', 10}));
-}
-
-TEST_F(KeyboardTerminalTest, CtrlDEndsTheInputForGood) {
-    terminal->type_when_line_mode("ab\x04\x04");
-    EXPECT_EQ(next_chars(3), (std::vector<int32_t>{'a', 'b', -1}));
+TEST_F(KeyboardTerminalTest, AHangUpEndsTheInputForGood) {
+    terminal->type_when_editing("ab");
+    std::thread hang([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        terminal->join_typist();
+        terminal->hang_up();
+    });
+    EXPECT_EQ(console_next_char(), -1);  // the unfinished line goes with the terminal
+    hang.join();
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(console_next_char(), -1);
     EXPECT_EQ(read_key(1), -1);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
+
+TEST_F(KeyboardTerminalTest, WithStandardInputRedirectedKeysStillComeFromTheTerminal) {
+    stdin_from lines("from the file\n");
+    make_fresh_console(-1, terminal->slave(), keyboard_kind::terminal_only);
+    EXPECT_EQ(stdin_is_console, 0);
+    terminal->type("k");
+    EXPECT_EQ(read_key(1), 'k');
+    EXPECT_EQ(read_key(0), -1);
+    EXPECT_EQ(console_next_char(), 'f');
+    EXPECT_FALSE(terminal->modes().c_lflag & ICANON);  // keys were read: key mode
 }
 
 TEST_F(KeyboardTerminalTest, ReleasingTheConsoleGivesTheTerminalItsModesBack) {
@@ -243,6 +344,7 @@ TEST(TerminalRestoreDeathTest, ExitAndEndingSignalsGiveTheTerminalBack) {
         pseudo_terminal terminal(24, 80, false);
         termios found = terminal.modes();
         auto run = [&] {
+            setenv("TERM", "xterm", 1);  // a terminal the console is drawn on
             make_fresh_console(terminal.slave(), terminal.slave());
             set_cursor_shape_win32(0x2000);
             write_screen("bye");
@@ -287,6 +389,7 @@ TEST(TerminalRestoreDeathTest, ACrashGivesTheTerminalBack) {
         // However the platform (or a sanitizer) reports the crash, the terminal is as found.
         EXPECT_EXIT(
             {
+                setenv("TERM", "xterm", 1);
                 make_fresh_console(terminal.slave(), terminal.slave());
                 write_screen("x");
                 c.crash();

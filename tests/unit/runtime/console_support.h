@@ -36,11 +36,12 @@ inline void write_screen(const std::string& text) { screen_write(text.data(), te
 
 // A fresh console with the run-time's start values, as after init_runtime
 // and the first output, over the terminals given (-1: none).
-inline void make_fresh_console(int screen_fd = -1, int keyboard_fd = -1) {
+inline void make_fresh_console(int screen_fd = -1, int keyboard_fd = -1,
+                               keyboard_kind kind = keyboard_kind::standard_input) {
     release_console();
     init_console_state();
     init_screen_size();
-    make_console_over(screen_fd, keyboard_fd);
+    make_console_over(screen_fd, keyboard_fd, kind);
 }
 
 // A console without terminals; what it copies to the standard error stream is caught.
@@ -82,10 +83,11 @@ public:
         if (gather) reader_ = std::thread([this] { gather_output(); });
     }
     ~pseudo_terminal() {
+        join_typist();
         stop_ = true;
         if (reader_.joinable()) reader_.join();
         close(slave_);
-        close(master_);
+        if (master_ >= 0) close(master_);
     }
     int slave() const { return slave_; }
     int master() const { return master_; }
@@ -93,19 +95,33 @@ public:
     void type(const std::string& keys) {
         if (write(master_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) std::abort();
     }
-    // Types once the console is reading lines (the terminal is in its line mode).
-    void type_when_line_mode(const std::string& keys) {
+    // Types once the console's line editor reads (the terminal is in its
+    // editor mode: keys one by one, Ctrl-Z no signal).
+    void type_when_editing(const std::string& keys) {
+        join_typist();
         typist_ = std::thread([this, keys] {
-            for (int i = 0; i < 2000 && !line_mode(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            for (int i = 0; i < 5000 && !editor_mode(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
             type(keys);
         });
     }
     void join_typist() {
         if (typist_.joinable()) typist_.join();
     }
-    bool line_mode() const {
+    bool editor_mode() const {
         termios t{};
-        return tcgetattr(slave_, &t) == 0 && (t.c_lflag & ICANON);
+        return tcgetattr(slave_, &t) == 0 && !(t.c_lflag & ICANON) && t.c_cc[VSUSP] == _POSIX_VDISABLE;
+    }
+    // The terminal answers a cursor-position request with this place (1-based).
+    void answer_cursor_requests(int row, int column) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        answer_ = "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "R";
+    }
+    // The terminal goes away: its keyboard input ends.
+    void hang_up() {
+        stop_ = true;
+        if (reader_.joinable()) reader_.join();
+        close(master_);
+        master_ = -1;
     }
     termios modes() const {
         termios t{};
@@ -144,7 +160,9 @@ private:
             ssize_t n = read(master_, buffer, sizeof buffer);
             if (n <= 0) continue;
             std::lock_guard<std::mutex> lock(mutex_);
+            size_t from = output_.size() >= 3 ? output_.size() - 3 : 0;
             output_.append(buffer, static_cast<size_t>(n));
+            if (!answer_.empty() && output_.find("\x1b[6n", from) != std::string::npos) type(answer_);
         }
     }
 
@@ -155,4 +173,5 @@ private:
     std::thread typist_;
     std::mutex mutex_;
     std::string output_;
+    std::string answer_;
 };
