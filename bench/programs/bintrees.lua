@@ -23,7 +23,7 @@ local function run(max_depth)
   local long_lived = make_tree(max_depth)
   local depth = min_depth
   while depth <= max_depth do
-    local iterations = 1 << (max_depth - depth + min_depth)
+    local iterations = 2 ^ (max_depth - depth + min_depth)
     local check = 0
     for i = 1, iterations do
       check = check + check_tree(make_tree(depth))

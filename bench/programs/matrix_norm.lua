@@ -2,7 +2,7 @@
 -- (i and j counted from 0; the tables are indexed from 1).
 
 local function eval_a(i, j)
-  return 1.0 / ((i + j - 2) * (i + j - 1) // 2 + i)
+  return 1.0 / ((i + j - 2) * (i + j - 1) / 2 + i)
 end
 
 local function times_a(v, n)

@@ -1,0 +1,20 @@
+# Element growth in buckets: the values 1..n spread over 100 buckets in turn;
+# n is the first command-line argument. Python inserts at the front with
+# `list.insert(0, x)`, which moves every element.
+
+import sys
+
+
+def run(n):
+    b = [[] for _ in range(100)]
+    for i in range(1, n + 1):
+        k = i % 100
+        b[k].insert(0, i)
+    total = 0
+    for j in range(100):
+        total += len(b[j])
+    last = b[99]
+    print("%d %d %d %d" % (total, b[0][0], b[0][-1], last[-1]))
+
+
+run(int(sys.argv[1]))

@@ -1,0 +1,3 @@
+# Start-up: the smallest program, timed over many runs.
+
+print("Hello, world!")
