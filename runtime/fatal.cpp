@@ -168,7 +168,6 @@ object add_crash_routine(object x) {
     if (id < 0 || id > MAX_CRASH_ROUTINE_ID)
         fatal_runtime_error("invalid routine id passed to crash_routine()");
     if (crash_routine_ids == nullptr) {
-        install_machine_exception_handler(machine_exception_handler);
         crash_routine_room = 5;
         crash_routine_ids = static_cast<int32_t*>(alloc_block(5 * sizeof(int32_t)));
     } else if (crash_routine_count == crash_routine_room) {

@@ -9,6 +9,7 @@
 #include "runtime/fatal.h"
 #include "runtime/files.h"
 #include "runtime/host/region.h"
+#include "runtime/host/signals.h"
 #include "runtime/platform.h"
 #include "runtime/random.h"
 #include "runtime/screen.h"
@@ -52,6 +53,9 @@ void init_runtime(const compiled_routine_row* routines,
     seed_random();
     init_file_table();
     set_crash_file_name("qv.err");
+    // A machine exception anywhere in the run (a bad peek or poke, a native
+    // routine that crashes) ends in the library's report, never a bare signal.
+    install_machine_exception_handler(machine_exception_handler);
 }
 
 char** split_command_line(char* text, int32_t* count) {

@@ -44,5 +44,5 @@ void install_machine_exception_handler(void (*handler)(int)) {
     // SA_NODEFER: a second fault inside the report reaches the handler again
     // (the fatal path then ends at once) instead of killing the process.
     sa.sa_flags = SA_SIGINFO | SA_NODEFER | (on_alt_stack ? SA_ONSTACK : 0);
-    for (int s : {SIGILL, SIGSEGV, SIGBUS}) sigaction(s, &sa, nullptr);
+    for (int s : {SIGSEGV, SIGBUS, SIGILL, SIGFPE}) sigaction(s, &sa, nullptr);
 }

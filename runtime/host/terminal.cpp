@@ -203,18 +203,16 @@ void on_continue_signal(int) {
 
 void on_resize_signal(int) { resize_requested = 1; }
 
-constexpr int FAULT_SIGNALS[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
-struct sigaction fault_previous[std::size(FAULT_SIGNALS)];
+// The machine-exception signals belong to the run-time's handler
+// (runtime/host/signals.cpp), whose report ends through the exit path and so
+// restores the terminal. An abort (an assertion, a sanitizer's report) restores
+// it here, then goes on to the handler that was there before.
+struct sigaction abort_previous;
 
-// A crash restores the terminal, then goes on to the handler that was there
-// before (the platform's report, a sanitizer's, or the run-time's own).
-void on_fault_signal(int sig, siginfo_t* info, void*) {
+void on_abort_signal(int sig) {
     restore_from_signal();
-    for (size_t i = 0; i < std::size(FAULT_SIGNALS); ++i)
-        if (FAULT_SIGNALS[i] == sig) sigaction(sig, &fault_previous[i], nullptr);
-    // A fault re-runs its instruction on return and meets the old handler; a
-    // signal that was sent has to be sent again.
-    if (info == nullptr || info->si_code <= 0 || sig == SIGABRT) raise(sig);
+    sigaction(sig, &abort_previous, nullptr);
+    raise(sig);
 }
 
 bool is_default(int sig) {
@@ -233,7 +231,7 @@ void install_one(int sig, void (*handler)(int), struct sigaction* keep = nullptr
     sigaction(sig, &action, nullptr);
 }
 
-// The fault handler needs a stack of its own to run after a stack overflow;
+// The abort handler needs a stack of its own to run after a stack overflow;
 // one already set (by the run-time's exception handler or a sanitizer) is kept.
 void ensure_alternate_stack() {
     stack_t current{};
@@ -255,13 +253,11 @@ void install_handlers() {
     install_one(SIGTSTP, on_stop_signal, &stop_action);
     install_one(SIGCONT, on_continue_signal);
     install_one(SIGWINCH, on_resize_signal);
-    for (size_t i = 0; i < std::size(FAULT_SIGNALS); ++i) {
-        struct sigaction action{};
-        action.sa_sigaction = on_fault_signal;
-        action.sa_flags = SA_SIGINFO | SA_ONSTACK;
-        sigemptyset(&action.sa_mask);
-        sigaction(FAULT_SIGNALS[i], &action, &fault_previous[i]);
-    }
+    struct sigaction action{};
+    action.sa_handler = on_abort_signal;
+    action.sa_flags = SA_ONSTACK;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGABRT, &action, &abort_previous);
     std::atexit(restore_terminal);
 }
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "runtime/fatal.h"
+#include "runtime/host/signals.h"
 #include "runtime/host/terminal.h"
 #include "runtime/screen.h"
 #include "runtime/windows/console.h"
@@ -391,6 +393,8 @@ TEST(TerminalRestoreDeathTest, ACrashGivesTheTerminalBack) {
             {
                 setenv("TERM", "xterm", 1);
                 make_fresh_console(terminal.slave(), terminal.slave());
+                install_machine_exception_handler(machine_exception_handler);  // as init_runtime does
+                quiet_exit = 1;  // the report would wait for Enter on the terminal
                 write_screen("x");
                 c.crash();
             },

@@ -8,6 +8,7 @@
 
 #include "runtime/debug_log.h"
 #include "runtime/fatal.h"
+#include "runtime/host/signals.h"
 #include "runtime/platform.h"
 #include "runtime/routine_registry.h"
 #include "runtime/startup.h"
@@ -57,9 +58,12 @@ class FatalPath : public ::testing::Test {
 };
 
 // The child's start: the crash file name of start-up and the test's routines.
+// What init_runtime does for the fatal path: the crash file, the routine
+// table and the machine-exception handler.
 void start_child() {
     set_crash_file_name("qv.err");
     set_compiled_routine_tables(CRASH_ROUTINES, nullptr);
+    install_machine_exception_handler(machine_exception_handler);
 }
 
 TEST_F(FatalPath, ReportsOnTheScreenAndInTheCrashFileThenPausesAndExitsWithOne) {
@@ -203,7 +207,7 @@ TEST_F(FatalPath, AFatalErrorInsideACrashRoutineReportsAgainIntoTheCrashFile) {
 TEST_F(FatalPath, AFaultDuringTheReportEndsTheProcessWithoutASecondReport) {
     EXPECT_CHILD_EXIT(dir, 1, {
         start_child();
-        add_crash_routine(0);  // installs the machine-exception handler
+        add_crash_routine(0);
         // A crash message that cannot be read: the screen report faults.
         library_crash_message = reinterpret_cast<char*>(static_cast<uintptr_t>(8));
         fatal_runtime_error("repetition count must not be negative");
@@ -228,7 +232,7 @@ void overflow_the_stack(int depth) {
     frame[1] = frame[0];
 }
 
-TEST_F(FatalPath, MachineExceptionsAreReportedOnceCrashRoutinesAreEnabled) {
+TEST_F(FatalPath, MachineExceptionsAreReportedAndRunTheCrashRoutines) {
     constexpr const char* REPORT =
         "\nFatal run-time error:\nA machine-level exception occurred during execution of your program\n\n";
     EXPECT_CHILD_EXIT(dir, 1, {
@@ -248,16 +252,19 @@ TEST_F(FatalPath, MachineExceptionsAreReportedOnceCrashRoutinesAreEnabled) {
     EXPECT_NE(out().find(REPORT), std::string::npos);
 }
 
-#if !defined(__SANITIZE_ADDRESS__)
-TEST_F(FatalPath, WithoutCrashRoutinesAMachineExceptionIsLeftToTheSystem) {
-    EXPECT_EXIT(
-        {
-            enter_child(dir);
-            std::raise(SIGSEGV);
-        },
-        ::testing::KilledBySignal(SIGSEGV), "");
+TEST_F(FatalPath, EveryFaultSignalIsReportedWithoutCrashRoutinesToo) {
+    for (int signal_number : {SIGSEGV, SIGBUS, SIGILL, SIGFPE}) {
+        SCOPED_TRACE(signal_number);
+        EXPECT_CHILD_EXIT(dir, 1, {
+            start_child();
+            std::raise(signal_number);
+        });
+        EXPECT_NE(out().find("A machine-level exception occurred during execution of your program"),
+                  std::string::npos);
+        EXPECT_EQ(file("qv.err"),
+                  "Fatal run-time error:\nA machine-level exception occurred during execution of your program\n");
+    }
 }
-#endif
 
 TEST_F(FatalPath, MathErrorsNameTheirKind) {
     struct Case { int32_t kind; const char* word; };
