@@ -193,31 +193,49 @@ bool refill(uintptr_t lo, uintptr_t hi) {
     return true;
 }
 
+// Moves the pages of [lo, hi) by `shift` bytes onto pages of another block:
+// the kernel hands them over, nothing is copied and the memory is never held
+// twice. Older kernels move only within one mapping, and earlier moves split
+// the region into several: such a range is moved in halves, and pieces of a
+// few pages, or any the kernel will not move, are copied. True when pages
+// moved.
+constexpr size_t FEWEST_PAGES_MOVED = 16 * PAGE_SIZE;
+
+bool move_pages(uintptr_t lo, uintptr_t hi, uintptr_t shift) {
+    size_t n = hi - lo;
+    void* to = reinterpret_cast<void*>(lo + shift);  // shift modulo 2^64: to may lie below
+    if (mremap(reinterpret_cast<void*>(lo), n, n, MREMAP_MAYMOVE | MREMAP_FIXED, to) != MAP_FAILED)
+        return true;
+    if (errno != EFAULT || n < 2 * FEWEST_PAGES_MOVED) {
+        std::memcpy(to, reinterpret_cast<void*>(lo), n);
+        return false;
+    }
+    uintptr_t middle = page_down(lo + n / 2);
+    bool low_moved = move_pages(lo, middle, shift);
+    bool high_moved = move_pages(middle, hi, shift);
+    return low_moved || high_moved;
+}
+
 enum class carried { copied, moved, source_lost };
 
-// Puts the n bytes of block `from` into block `to` (no overlap). When both lie
-// at the same place within a page, the whole pages past the first are handed
-// over by the kernel: nothing is copied and the memory is never held twice.
-// Only when the source's pages cannot be replaced afterwards (the kernel out
-// of mappings) is the source lost: it must never be used or freed again.
+// Puts the n bytes of block `from` into block `to` (no overlap): the whole
+// pages past the first by moving them when both blocks lie at the same place
+// within a page, the rest by copying. The moved pages are replaced by fresh
+// ones; only when that fails (the kernel out of mappings) is the source lost:
+// it must never be used or freed again.
 carried carry_contents(void* to, const void* from, size_t n) {
     uintptr_t src = reinterpret_cast<uintptr_t>(from);
     uintptr_t dst = reinterpret_cast<uintptr_t>(to);
     page_span span = inner_pages(from, n);
-    if (((src ^ dst) & (PAGE_SIZE - 1)) != 0 || span.bytes() == 0) {
+    if (((src ^ dst) & (PAGE_SIZE - 1)) != 0 || span.bytes() < FEWEST_PAGES_MOVED) {
         std::memcpy(to, from, n);
         return carried::copied;
     }
-    uintptr_t shift = dst - src;  // modulo 2^64: dst may lie below src
-    void* moved = mremap(reinterpret_cast<void*>(span.lo), span.bytes(), span.bytes(),
-                         MREMAP_MAYMOVE | MREMAP_FIXED, reinterpret_cast<void*>(span.lo + shift));
-    if (moved == MAP_FAILED) {
-        std::memcpy(to, from, n);
-        return carried::copied;
-    }
+    uintptr_t shift = dst - src;
     std::memcpy(to, from, span.lo - src);
     std::memcpy(reinterpret_cast<void*>(span.hi + shift), reinterpret_cast<void*>(span.hi),
                 src + n - span.hi);
+    if (!move_pages(span.lo, span.hi, shift)) return carried::copied;
     return refill(span.lo, span.hi) ? carried::moved : carried::source_lost;
 }
 
