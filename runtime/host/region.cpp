@@ -169,10 +169,11 @@ void keep_warm(void* p, size_t s) {
     warm_bytes += s;
 }
 
-// A block from the heap: a large one warm when one fits; when the heap has no
-// room, the warm blocks are given back first.
+// A block from the heap: a warm one when one fits (from half the large size
+// on, which the heap may already round up to a large block); when the heap has
+// no room, the warm blocks are given back first.
 void* heap_malloc(size_t n) {
-    if (n >= LARGE_HEAP_BLOCK && warm_count > 0)
+    if (n >= LARGE_HEAP_BLOCK / 2 && warm_count > 0)
         if (void* p = take_warm(n)) return p;
     void* p = value_heap_call([n] { return mi_heap_malloc(value_heap, n); });
     if (!p && warm_count > 0) {
@@ -240,8 +241,15 @@ carried carry_contents(void* to, const void* from, size_t n) {
 }
 
 // A large block p of s bytes moved to a new one of n > s bytes; p freed.
-// nullptr when the region has no room (p kept).
+// Into a warm block, whose pages are in memory already, a copy costs less than
+// fresh pages would; into fresh memory the pages move. nullptr when the region
+// has no room (p kept).
 void* move_large_block(void* p, size_t s, size_t n) {
+    if (void* q = take_warm(n)) {
+        std::memcpy(q, p, s);
+        keep_warm(p, s);
+        return q;
+    }
     void* q = heap_malloc(n);
     if (!q) return nullptr;
     switch (carry_contents(q, p, s)) {
@@ -284,11 +292,9 @@ void* host_heap_realloc(void* p, size_t n) {
     if (refused()) return nullptr;
     size_t s = mi_usable_size(p);
     if (s < LARGE_HEAP_BLOCK) return value_heap_call([p, n] { return mi_heap_realloc(value_heap, p, n ? n : 1); });
-    if (n > s) return move_large_block(p, s, n);
-    // A large block never moves to shrink: what it no longer holds goes back
-    // to the system page by page when that is more than half of it.
-    if (n < s / 2) give_back_pages(static_cast<char*>(p) + n, s - n);
-    return p;
+    // A large block never moves to shrink: the allocator asks for less than a
+    // block holds while a sequence grows into room it was given earlier.
+    return n > s ? move_large_block(p, s, n) : p;
 }
 
 void* host_heap_expand(void* p, size_t n) {
@@ -300,6 +306,8 @@ bool host_heap_owns(const void* p) {
     uintptr_t a = reinterpret_cast<uintptr_t>(p);
     return a >= region_lo && a < region_hi;
 }
+
+void host_heap_give_back_warm() { cool_all(); }
 
 void report_outside_exhaustion_with(void (*report)()) {
     outside_exhaustion_report = report;

@@ -5,9 +5,10 @@
 // heap" of qv.
 //
 // Large blocks (LARGE_HEAP_BLOCK bytes or more) get two things the heap alone
-// does not give them: their pages go back to the system when they are freed,
-// and a reallocation that moves one hands its pages over to the new place
-// instead of copying them, so a growing sequence is never held twice.
+// does not give them: their pages go back to the system when they are freed
+// (but for the last few, kept warm within a bound), and a reallocation that
+// moves one hands its pages over to the new place instead of copying them, so
+// a growing sequence is never held twice.
 #pragma once
 
 #include <cstddef>
@@ -22,6 +23,7 @@ size_t host_heap_size(const void* p);        // usable size of a heap block
 void* host_heap_realloc(void* p, size_t n);  // may move; nullptr on failure (p kept)
 void* host_heap_expand(void* p, size_t n);   // in place only; nullptr when it cannot
 bool host_heap_owns(const void* p);          // p lies inside the value region
+void host_heap_give_back_warm();             // the pages of the freed large blocks kept warm
 
 // The report made when the memory outside the value region runs out: the heap
 // under malloc and operator new, which hold the symbol table, the code and the

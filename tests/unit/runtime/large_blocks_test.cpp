@@ -105,6 +105,7 @@ TEST(LargeBlocks, FewFreedBlocksStayWarmAndTheNewestIsTakenAgain) {
 // A growth to what the heap block holds asks for 8 bytes more than that
 // (resize_block's promise), so it must grow the heap block.
 TEST(LargeBlocks, GrowthDoublesTheBlockAndMovesItsPagesWithoutCopies) {
+    host_heap_give_back_warm();  // a warm block would take a copy instead
     const size_t n = 2 * MIB;
     void* p = alloc_block(n);
     const size_t s = host_heap_size(p);
