@@ -85,6 +85,38 @@ void* heap_request(size_t b) {
     return h ? h : alloc_after_purge(b);
 }
 
+// The most a large block grows by beyond what it is asked for: the room it
+// keeps for later growth is untouched address space, but address space the
+// rest of the program may need.
+constexpr size_t MOST_EXTRA_ROOM = size_t{64} << 20;
+
+// The heap block h of s bytes, a large one, must hold want bytes: it grows to
+// twice its size (at most MOST_EXTRA_ROOM more), so that the growths after
+// this one happen in place, and when it moves the heap hands its pages over
+// instead of copying them. Exactly want bytes when the region has no room
+// for more; the out-of-memory report when it has none even after the pools
+// are emptied.
+void* grow_large_block(void* h, size_t s, size_t want) {
+    size_t room = s + (s < MOST_EXTRA_ROOM ? s : MOST_EXTRA_ROOM);
+    void* r = room > want ? host_heap_realloc(h, room) : nullptr;
+    if (!r) r = host_heap_realloc(h, want);
+    if (!r) {
+        empty_pools();
+        r = host_heap_realloc(h, want);
+        if (!r) fatal_out_of_memory();
+    }
+    // A block that free_block would take for a marked one (or any other
+    // alignment) moves once more, through alloc_block, which never hands one out.
+    if ((reinterpret_cast<uintptr_t>(r) & 7) != 0 || (align_pad == 4 && word_before(r) == MISALIGN_MARK)) {
+        void* fresh = alloc_block(want);
+        std::memcpy(fresh, r, s);
+        release_heap_block(r);
+        return fresh;
+    }
+    mark_block_live(r, want);
+    return r;
+}
+
 }  // namespace
 
 size_t double_cell_size() { return on_dos ? 12 : 16; }
@@ -172,6 +204,7 @@ void* resize_block(void* p, size_t n) {
     // The whole block is the heap's to copy while it resizes; what is live
     // afterwards is marked on the way out.
     mark_heap_owned(h, s);
+    if (want > s && p == h && s >= LARGE_HEAP_BLOCK) return grow_large_block(h, s, want);
     void* r = nullptr;
     if (on_dos) {
         r = host_heap_expand(h, want);

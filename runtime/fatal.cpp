@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "runtime/allocator.h"
 #include "runtime/files.h"
@@ -65,6 +66,18 @@ void write_crash_file(const char* message) {
     std::fprintf(f, "Fatal run-time error:\n%s\n", message);
     close_stream(f);
 }
+
+// Memory outside the value region (the symbol table, the code, the line store
+// and the interpreter's other structures): when the heap under malloc and
+// operator new finds none, the run ends with the out-of-memory report, as an
+// exhausted value heap ends it, rather than with an abort or an uncaught
+// exception.
+[[noreturn]] void out_of_memory_outside_the_region() { fatal_out_of_memory(); }
+[[maybe_unused]] const bool outside_exhaustion_reported = [] {
+    std::set_new_handler(out_of_memory_outside_the_region);
+    report_outside_exhaustion_with(out_of_memory_outside_the_region);
+    return true;
+}();
 
 // The end when the fatal path or an exit path is entered again from inside
 // itself: restore the terminal once and end now, with no second report.

@@ -274,8 +274,7 @@ void store_into_slice(object lower, object upper, object value) {
     }
 }
 
-int32_t object_to_byte(object x) {
-    if (is_integer(x)) return x & 0xFF;
+int32_t object_to_byte_general(object x) {
     if (is_double(x)) return static_cast<int32_t>(double_to_int64(double_value(x)) & 0xFF);
     fatal_runtime_error("sequence found inside character string");
 }

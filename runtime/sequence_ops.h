@@ -146,5 +146,7 @@ int32_t find_in_sequence(object x, object s);
 int32_t match_in_sequence(object a, object s);
 
 // A character of a text: an integer's low 8 bits, a double truncated toward zero
-// first; a sequence is fatal.
-int32_t object_to_byte(object x);
+// first; a sequence is fatal. The integer case is inline: texts are converted
+// character by character on every output and format.
+int32_t object_to_byte_general(object x);
+inline int32_t object_to_byte(object x) { return is_integer(x) ? (x & 0xFF) : object_to_byte_general(x); }

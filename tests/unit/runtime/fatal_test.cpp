@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <new>
 
 #include "runtime/debug_log.h"
 #include "runtime/fatal.h"
@@ -96,6 +97,29 @@ TEST_F(FatalPath, TheDosBuildEndsWithoutThePause) {
     EXPECT_NE(out().find(STANDARD_REPORT), std::string::npos);
     EXPECT_EQ(out().find("Press Enter"), std::string::npos);
     EXPECT_EQ(file("qv.err"), CRASH_FILE_TEXT);
+}
+
+// Memory outside the value region: operator new that finds none ends the run
+// with the out-of-memory report, not with an abort or an uncaught exception,
+// and so does a C++ library's new handler. The sanitizer build's operator new
+// reports a failure itself, so there only the new handler is run.
+TEST_F(FatalPath, OperatorNewWithoutMemoryEndsInTheOutOfMemoryReport) {
+    const char* report = "\nFatal run-time error:\nYour program has run out of memory.\nOne moment please...\n";
+    EXPECT_CHILD_EXIT(dir, 1, {
+        start_child();
+        if (std::new_handler handler = std::get_new_handler()) handler();
+        std::_Exit(7);
+    });
+    EXPECT_NE(out().find(report), std::string::npos) << out();
+    if (POOLS_POISONED) return;
+    EXPECT_CHILD_EXIT(dir, 1, {
+        start_child();
+        volatile size_t too_much = size_t{1} << 62;
+        void* volatile p = ::operator new(too_much);
+        (void)p;
+        std::_Exit(7);
+    });
+    EXPECT_NE(out().find(report), std::string::npos) << out();
 }
 
 TEST_F(FatalPath, ACrashMessageReplacesTheScreenReportButNotTheFile) {
