@@ -83,8 +83,10 @@ void timer_tick_handler_dos(const routine_call& call) {
                            static_cast<uint64_t>(call.times) * static_cast<uint32_t>(timer_divisor);
     uint64_t passed_on = accumulated / SYSTEM_CLOCK_PERIOD;
     divisor_accumulator = static_cast<int32_t>(accumulated % SYSTEM_CLOCK_PERIOD);
-    if (passed_on > 0) run_routine(saved_timer_vector, {static_cast<uint32_t>(passed_on), 0, 0, 0, 0});
-    end_timer_interrupts(call.times - passed_on);
+    // A saved vector that names no code of the machine runs nothing: those
+    // interrupts are ended here too.
+    bool passed = passed_on > 0 && run_routine(saved_timer_vector, {static_cast<uint32_t>(passed_on), 0, 0, 0, 0});
+    end_timer_interrupts(passed ? call.times - passed_on : call.times);
 }
 
 object tick_rate_dos(object rate) {

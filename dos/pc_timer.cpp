@@ -111,7 +111,9 @@ void deliver_timer_interrupts() {
         auto run = static_cast<uint32_t>(left < UINT32_MAX ? left : UINT32_MAX);
         chips.raised += run;
         chips.not_ended = run;
-        run_interrupt(TIMER_VECTOR, run);
+        // A vector that names no code of the machine runs nothing; the
+        // extender ends those interrupts, so the timer goes on.
+        if (!run_interrupt(TIMER_VECTOR, run)) end_timer_interrupts(run);
     }
 }
 

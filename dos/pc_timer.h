@@ -10,7 +10,8 @@
 // runs as for that many interrupts in a row. A handler must end each
 // interrupt (port 20h, or pass it on to a handler that does); while one is
 // not ended, IRQ 0 stays in service and the interrupts that come due are lost,
-// as on the machine.
+// as on the machine. Interrupts through a vector that names no code of the
+// emulated machine run nothing and are ended, so the timer goes on.
 #pragma once
 
 #include <cstdint>

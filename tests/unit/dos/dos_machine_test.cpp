@@ -123,10 +123,17 @@ TEST_F(DosMachineTest, AControlWordStopsTheCountUntilItIsLoaded) {
     EXPECT_EQ(timer_divisor_in_use(), 200u);
 }
 
+int runs_not_ended = 0;
+void handler_that_never_ends(const routine_call&) { ++runs_not_ended; }
+
 TEST_F(DosMachineTest, AnInterruptNotEndedKeepsTheTimerInServiceAndLaterOnesAreLost) {
-    set_pm_vector(TIMER_VECTOR, {0x1234, 0x5678});  // no code of the machine there
+    const pm_address at{0x0077, 0x100};
+    place_routine(at, handler_that_never_ends);
+    set_pm_vector(TIMER_VECTOR, at);
+    runs_not_ended = 0;
     fake_now += SECOND;
     deliver_timer_interrupts();
+    EXPECT_EQ(runs_not_ended, 1);  // the run of 18 interrupts
     EXPECT_TRUE(timer_interrupt_in_service());
     uint64_t seen = bios_clock_ticks();
     set_pm_vector(TIMER_VECTOR, default_vector(TIMER_VECTOR));
@@ -137,6 +144,25 @@ TEST_F(DosMachineTest, AnInterruptNotEndedKeepsTheTimerInServiceAndLaterOnesAreL
     fake_now += 10 * SECOND;
     deliver_timer_interrupts();
     EXPECT_EQ(bios_clock_ticks(), seen + interrupts_in(10 * SECOND, 65536));
+}
+
+TEST_F(DosMachineTest, AVectorThatNamesNoCodeRunsNothingAndTheTimerGoesOn) {
+    set_pm_vector(TIMER_VECTOR, {0x1234, 0x5678});
+    fake_now += SECOND;
+    deliver_timer_interrupts();
+    EXPECT_FALSE(timer_interrupt_in_service());
+    EXPECT_EQ(bios_clock_ticks(), 0u);
+    // qv's handler passing ticks on to a handler that is no code of the machine
+    set_pm_vector(TIMER_VECTOR, default_vector(TIMER_VECTOR));
+    set_pm_vector(TIMER_VECTOR, {0x1234, 0x5678});
+    tick_rate_dos(100);
+    EXPECT_EQ(saved_timer_vector, (pm_address{0x1234, 0x5678}));
+    fake_now += 2 * SECOND;
+    deliver_timer_interrupts();
+    EXPECT_EQ(static_cast<uint64_t>(tick_count), interrupts_in(2 * SECOND, 11932));
+    EXPECT_FALSE(timer_interrupt_in_service());
+    tick_rate_dos(0);
+    EXPECT_EQ(get_pm_vector(TIMER_VECTOR), (pm_address{0x1234, 0x5678}));
 }
 
 TEST_F(DosMachineTest, ChangingTheTimerVectorFirstDeliversWhatCameDue) {
