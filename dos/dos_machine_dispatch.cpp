@@ -1,17 +1,20 @@
 // qv's machine-operation dispatcher: the DOS column of the operation table.
 // Shared rows go to run_shared_machine_op, NS rows to the not-supported
 // report; the DOS forms are served by the files of their concern, listed in
-// one table below. A DOS row without a form there yet ends in the
-// not-supported report with "machine_func(n)".
+// one table below, which must hold every row the DOS column marks PLATFORM.
 #include <array>
 #include <cstdint>
 
 #include "dos/dos_graphics.h"
+#include "dos/dos_interrupts.h"
+#include "dos/dos_low_memory.h"
+#include "dos/dos_mouse.h"
+#include "dos/dos_native.h"
 #include "dos/dos_screen.h"
 #include "dos/dos_screen_ops.h"
+#include "dos/dos_timer.h"
 #include "dos/pc_display.h"
 #include "runtime/machine_ops.h"
-#include "runtime/work_buffer.h"
 
 namespace {
 
@@ -28,6 +31,7 @@ object cursor_position_dos(object) { return get_cursor_position_dos(); }
 object await_key_dos(object) { return read_key_dos(1); }
 object display_page_dos(object) { return get_display_page_dos(); }
 object active_page_dos(object) { return get_active_page_dos(); }
+object read_mouse_dos(object) { return read_mouse_event(); }
 object free_console_dos(object) { return 1; }  // qv has no console to free
 object instance_dos(object) { return 0; }      // nor a module handle
 
@@ -50,8 +54,11 @@ constexpr dos_row DOS_ROWS[] = {
     {MOP_POLYGON, polygon_dos},
     {MOP_SCREEN_ROWS, set_text_rows_dos},
     {MOP_SCREEN_CONFIG, video_config_dos},
+    {MOP_READ_MOUSE, read_mouse_dos},
+    {MOP_MOUSE_MASK, set_mouse_events_dos},
     {MOP_ELLIPSE, ellipse_dos},
     {MOP_GET_PIXEL, get_pixel_dos},
+    {MOP_SHOW_POINTER, show_mouse_pointer_dos},
     {MOP_CURSOR_POSITION, cursor_position_dos},
     {MOP_AWAIT_KEY, await_key_dos},
     {MOP_ALL_PALETTE, all_palette_dos},
@@ -59,6 +66,15 @@ constexpr dos_row DOS_ROWS[] = {
     {MOP_SET_DISPLAY_PAGE, set_display_page_dos},
     {MOP_GET_ACTIVE_PAGE, active_page_dos},
     {MOP_SET_ACTIVE_PAGE, set_active_page_dos},
+    {MOP_ALLOCATE_LOW, allocate_low_dos},
+    {MOP_FREE_LOW, free_low_dos},
+    {MOP_DOS_INTERRUPT, real_mode_interrupt_dos},
+    {MOP_USE_VESA, use_vesa_dos},
+    {MOP_TICK_RATE, tick_rate_dos},
+    {MOP_GET_VECTOR, get_vector_dos},
+    {MOP_SET_VECTOR, set_vector_dos},
+    {MOP_LOCK_MEMORY, lock_memory_dos},
+    {MOP_DEFINE_C_ROUTINE, define_c_routine_dos},
     {MOP_FREE_CONSOLE, free_console_dos},
     {MOP_INSTANCE, instance_dos},
 };
@@ -71,11 +87,22 @@ constexpr std::array<dos_operation, MACHINE_OP_COUNT> by_number() {
 }
 constexpr std::array<dos_operation, MACHINE_OP_COUNT> DOS_OPERATIONS = by_number();
 
-object run_dos_machine_op(int32_t op, object x) {
-    dos_operation serve = DOS_OPERATIONS[static_cast<size_t>(op)];
-    if (!serve) reject_unsupported(format_work_buffer("machine_func(%d)", op));
-    return serve(x);
+// Every row the DOS column serves itself has its form in the table, and no other.
+constexpr machine_op_form DOS_FORMS[MACHINE_OP_COUNT] = {
+#define TV_MACHINE_OP_DOS_FORM(n, name, win32, dos, text) machine_op_form::dos,
+    TV_MACHINE_OPS(TV_MACHINE_OP_DOS_FORM)
+#undef TV_MACHINE_OP_DOS_FORM
+};
+constexpr bool every_dos_row_served() {
+    std::array<int, MACHINE_OP_COUNT> rows{};
+    for (const dos_row& row : DOS_ROWS) ++rows[static_cast<size_t>(row.op)];
+    for (size_t op = 0; op < MACHINE_OP_COUNT; ++op)
+        if (rows[op] != (DOS_FORMS[op] == machine_op_form::PLATFORM ? 1 : 0)) return false;
+    return true;
 }
+static_assert(every_dos_row_served(), "the DOS rows must be exactly the DOS column's PLATFORM rows");
+
+object run_dos_machine_op(int32_t op, object x) { return DOS_OPERATIONS[static_cast<size_t>(op)](x); }
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "dos/dos_graphics.h"
+#include "dos/dos_services.h"
 #include "dos/pc_adapter.h"
 #include "dos/pc_display.h"
 #include "dos/pc_keyboard.h"
@@ -28,7 +29,6 @@ int32_t screen_rows = 25;
 int32_t screen_columns = 80;
 int32_t screen_column = 1;
 video_config_record video_config{};
-int mouse_first_use = 1;
 
 int line_wrap = 1;
 int write_through = 1;
@@ -156,7 +156,7 @@ void init_console_state_dos() {
     screen_shut = false;
     line_wrap = 1;
     write_through = 1;
-    mouse_first_use = 1;
+    start_dos_services();
     pixel_service = pixel_dos;
     get_pixel_service = get_pixel_dos;
     restore_after_system = restore_after_system_dos;
@@ -355,8 +355,6 @@ int32_t console_next_char() {
 }
 
 void restore_screen_at_exit() { restore_screen_at_exit_dos(); }
-
-int32_t reset_mouse() { return 0; }
 
 void hand_terminal_to_child() {
     flush_screen_writer();

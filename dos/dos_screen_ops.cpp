@@ -105,3 +105,9 @@ object set_active_page_dos(object page) {
     adapter_set_active_page(to_integer(page));
     return 1;
 }
+
+object use_vesa_dos(object flag) {
+    int32_t v = to_integer(flag);
+    adapter_set_super_vga_choice(v != 0 ? static_cast<uint16_t>(v) : saved_vesa_choice);
+    return 1;
+}

@@ -23,3 +23,6 @@ object get_display_page_dos();                    // MOP_GET_DISPLAY_PAGE
 object set_display_page_dos(object page);         // MOP_SET_DISPLAY_PAGE: 1
 object get_active_page_dos();                     // MOP_GET_ACTIVE_PAGE
 object set_active_page_dos(object page);          // MOP_SET_ACTIVE_PAGE: 1
+// MOP_USE_VESA: the Super VGA selection becomes the flag's low 16 bits, or
+// the selection found at start when the flag is 0; 1.
+object use_vesa_dos(object flag);

@@ -99,7 +99,9 @@ bool stops_crash_routines(object r) {
     return true;
 }
 
-[[noreturn]] void exit_program_dos(int32_t status) {
+// qv's exit: the DOS layer's clean-up (its exit_program_dos), which ends the
+// process; without one, the end qvw has without its pause and libraries.
+[[noreturn]] void enter_dos_exit_path(int32_t status) {
     if (shutting_down) abandon_process(status);
     shutting_down = 1;
     if (dos_exit_path) dos_exit_path(status);
@@ -232,7 +234,7 @@ void exit_program_quietly(int32_t status) {
 }
 
 void exit_program(int32_t status) {
-    if (on_dos) exit_program_dos(status);
+    if (on_dos) enter_dos_exit_path(status);
     exit_program_win32(status);
 }
 

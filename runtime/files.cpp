@@ -265,6 +265,8 @@ bool console_may_serve(int32_t file_number) { return file_number < 3 || con_open
 
 // ---- open and close ---------------------------------------------------------------
 
+const char* (*short_file_name)(const char* name) = nullptr;
+
 FILE* open_stream(const char* name, const char* mode) {
     if (compare_ignoring_case(name, "con") == 0) {
         if (FILE* tty = std::fopen("/dev/tty", mode)) return tty;
@@ -272,6 +274,7 @@ FILE* open_stream(const char* name, const char* mode) {
         bool read_only = mode[0] == 'r' && !std::strchr(mode, '+');
         return read_only ? stdin : stdout;
     }
+    if (short_file_name) name = short_file_name(name);
     FILE* f = std::fopen(host_path(name).c_str(), mode);
     if (!f) return nullptr;
     struct stat info;
@@ -444,7 +447,7 @@ object list_directory(object name) {
     if (kept > 0 && text[kept - 1] != ':') text[kept] = '\0';
 
     std::vector<dir_entry> found;
-    if (!read_listing(host_path(text), &found)) return -1;
+    if (!read_listing(host_path(short_file_name ? short_file_name(text) : text), &found)) return -1;
     sequence_block* result = alloc_sequence(static_cast<int32_t>(found.size()));
     for (size_t i = 0; i < found.size(); ++i) elements(result)[i + 1] = make_dir_entry(found[i]);
     return make_sequence_word(result);

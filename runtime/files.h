@@ -60,6 +60,9 @@ int32_t read_file_char(object x);
 // "con" (any case) is the terminal or else a standard stream, and a directory
 // is refused. nullptr on failure.
 FILE* open_stream(const char* name, const char* mode);
+// Set by the DOS layer: the short form of a file name, which open_stream and
+// dir() use in place of the name (qvw leaves names as they are).
+extern const char* (*short_file_name)(const char* name);
 // Closes a stream from open_stream; the process's standard streams stay open.
 void close_stream(FILE* stream);
 // One byte of a stream, -1 at end; in text mode a CR before LF is dropped.

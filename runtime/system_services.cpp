@@ -23,6 +23,7 @@ double current_tick_rate = 0.0;
 volatile int32_t tick_count = 0;
 double tick_base = 0.0;
 double clock_base = 0.0;
+void (*before_clock_read)() = nullptr;
 void (*before_system_key_wait)() = nullptr;
 void (*restore_after_system)() = nullptr;
 
@@ -137,6 +138,7 @@ object current_date() {
 }
 
 double elapsed_time() {
+    if (before_clock_read) before_clock_read();
     if (current_tick_rate != 0.0) return tick_count / current_tick_rate + tick_base;
     return static_cast<double>(monotonic_milliseconds()) / clocks_per_second + clock_base;
 }

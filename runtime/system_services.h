@@ -26,6 +26,8 @@ extern double current_tick_rate;
 extern volatile int32_t tick_count;
 extern double tick_base;
 extern double clock_base;
+// Set by the DOS layer: brings tick_count up to date before time() reads it.
+extern void (*before_clock_read)();
 
 // Set by the DOS layer: qv's beep before the key wait of system mode 1, and the
 // screen restore after system and system_exec (qvw has none).

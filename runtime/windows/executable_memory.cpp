@@ -3,11 +3,9 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <cinttypes>
 #include <cstring>
 
 #include "runtime/fatal.h"
-#include "runtime/memory_ops.h"
 
 namespace {
 
@@ -78,17 +76,6 @@ bool open_stub_pages(stub_pages* pages) {
 }
 
 }  // namespace
-
-void make_machine_code_runnable(uintptr_t address) {
-    uintptr_t start;
-    size_t size;
-    if (!live_allocation_holding(address, &start, &size)) return;
-    const uintptr_t page = page_size();
-    const uintptr_t first = start & ~(page - 1);
-    const uintptr_t end = (start + size + page - 1) & ~(page - 1);
-    if (mprotect(reinterpret_cast<void*>(first), end - first, PROT_READ | PROT_WRITE | PROT_EXEC) != 0)
-        fatal_runtime_errorf("define_c_proc/func: the memory at %#" PRIxPTR " cannot be made executable", address);
-}
 
 uintptr_t new_jump_stub(const void* target) {
     static stub_pages pages;

@@ -290,11 +290,12 @@ TEST_F(DosScreenTest, TheDosRowsOfThisLayerAnswer) {
     EXPECT_EQ(op(10, 16), "1");
 }
 
-TEST_F(DosScreenTest, TheRowsOfTheNextLayersAreNotSupportedYet) {
+TEST_F(DosScreenTest, TheRowsQvLacksAreNotSupported) {
     stop_capture();
     expect_each_fatal({
-        {[] { machine_dispatch(14, 0); }, "machine_func(14) is not supported in Tarvonia for DOS32"},
-        {[] { machine_dispatch(34, 0); }, "machine_func(34) is not supported in Tarvonia for DOS32"},
+        {[] { machine_dispatch(50, 0); }, "open_dll() is not supported in Tarvonia for DOS32"},
+        {[] { machine_dispatch(52, 0); }, "call_back() is not supported in Tarvonia for DOS32"},
+        {[] { machine_dispatch(56, 0); }, "define_c_var() is not supported in Tarvonia for DOS32"},
         {[] { machine_dispatch(58, 0); }, "machine_func(58) is not supported in Tarvonia for DOS32"},
         {[] { machine_dispatch(59, 0); }, "machine_func(59) is not supported in Tarvonia for DOS32"},
     });

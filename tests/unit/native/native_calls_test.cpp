@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "driver/compiled_routines.h"
+#include "runtime/c_types.h"
 #include "runtime/fatal.h"
+#include "runtime/machine_code_memory.h"
 #include "runtime/memory_ops.h"
 #include "runtime/routine_registry.h"
-#include "runtime/windows/c_types.h"
 #include "runtime/windows/executable_memory.h"
 #include "runtime/windows/native_calls.h"
 #include "tests/unit/runtime/child_process.h"

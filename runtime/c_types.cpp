@@ -1,4 +1,4 @@
-#include "runtime/windows/c_types.h"
+#include "runtime/c_types.h"
 
 #include <cstring>
 

@@ -1,0 +1,18 @@
+// qv's define_c_proc and define_c_func: machine-code routines only, at an
+// address or in the form {x, address} (x is not examined). The code is x86-64
+// machine code that the program wrote into an allocate() block or a block of
+// allocate_low; that block becomes executable. c_proc and c_func call a
+// defined routine as qvw does (runtime/native_call_core.h).
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/object.h"
+
+// MOP_DEFINE_C_ROUTINE: {{}, address or {x, address}, argument types, return
+// type}: the routine number. A library handle in place of {} is fatal
+// "Tarvonia for DOS does not support .DLL's, only machine-code routines".
+object define_c_routine_dos(object args);
+
+// c_proc (is_function 0) and c_func (1): the executor's native call in qv.
+object call_native_routine_dos(int32_t is_function, object routine_number, object arguments);
