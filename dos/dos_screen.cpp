@@ -268,9 +268,7 @@ void screen_write_dos(const char* text, size_t n) {
             }
         }
         if (c == 9) {
-            // Tab stops at columns 9, 17, 25, ...; never past the line's end.
-            int32_t count = ((column - 1) / 8) * 8 + 9 - column;
-            if (column + count > screen_columns) count = screen_columns - column + 1;
+            int32_t count = tab_blank_count(column, screen_columns);
             for (int32_t k = 0; k < count; ++k) place(' ');
             column += count;
         } else if (c == 10 || c == 13) {

@@ -77,19 +77,7 @@ object set_text_rows_dos(object rows) {
     return screen_rows;
 }
 
-object report_screen_config() {
-    sequence_block* s = alloc_sequence(8);
-    object* e = elements(s);
-    e[1] = video_config.monitor == 1 || video_config.monitor == 5 ? 0 : 1;
-    e[2] = video_config.mode;
-    e[3] = video_config.text_rows;
-    e[4] = video_config.text_columns;
-    e[5] = video_config.x_pixels;
-    e[6] = video_config.y_pixels;
-    e[7] = video_config.colours;
-    e[8] = video_config.pages;
-    return make_sequence_word(s);
-}
+object report_screen_config() { return screen_config_sequence(); }
 
 object get_display_page_dos() { return adapter_visual_page(); }
 

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "runtime/object.h"
+
 // route_output's stream -1: append to the sprintf buffer.
 inline FILE* const SPRINTF_STREAM = reinterpret_cast<FILE*>(static_cast<intptr_t>(-1));
 
@@ -44,6 +46,14 @@ struct video_config_record {
     int16_t memory;
 };
 extern video_config_record video_config;
+
+// ---- shared by the platform layers ----------------------------------------------
+// The 8-element screen_config (machine operation 13) of video_config: colour
+// monitor, mode, text rows, text columns, x and y pixels, colours, pages.
+object screen_config_sequence();
+// The blanks a tab written at column places: up to the next stop (9, 17, 25,
+// ...), never past the line's end.
+int32_t tab_blank_count(int32_t column, int32_t columns);
 
 void init_console_state();      // start values, called by init_runtime
 void init_screen_size();        // screen_rows, screen_columns, video configuration

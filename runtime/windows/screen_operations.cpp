@@ -103,17 +103,7 @@ object set_text_rows_win32(object rows) {
 
 object report_screen_config() {
     ensure_console();
-    sequence_block* s = alloc_sequence(8);
-    object* e = elements(s);
-    e[1] = video_config.monitor == 1 || video_config.monitor == 5 ? 0 : 1;
-    e[2] = video_config.mode;
-    e[3] = video_config.text_rows;
-    e[4] = video_config.text_columns;
-    e[5] = video_config.x_pixels;
-    e[6] = video_config.y_pixels;
-    e[7] = video_config.colours;
-    e[8] = video_config.pages;
-    return make_sequence_word(s);
+    return screen_config_sequence();
 }
 
 int32_t reset_mouse() { return 0; }  // qvw has no mouse driver to reset
