@@ -6,7 +6,8 @@
 // puts the whole front end back to it (what each test of a phase starts from).
 //
 // The state is a global object reached by direct member access: as cheap as
-// separate globals, with no indirection per token or character.
+// separate globals, with no indirection per token or character. It is never
+// destroyed (the process's end gives its memory back at once).
 //
 // After the parser returns, the executor reads what the compile produced: the
 // symbol table (through entry_of, frontend/symtab.h), the top-level routine,
@@ -21,6 +22,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "frontend/name_store.h"
 #include "frontend/source_lines.h"
 #include "frontend/symtab_entry.h"
 #include "frontend/token.h"
@@ -112,6 +114,9 @@ struct symtab_state {
     // name_buckets[b] (b = 1..2003) is the first symbol of bucket b's chain;
     // element 0 is never a bucket.
     std::array<symbol_t, NAME_BUCKET_COUNT + 1> name_buckets{};
+    // Every name once, with the first linked entry of each: what keyfind
+    // searches before it reads any entry.
+    name_store names;
     symbol_t newest_entry = 0;     // made last by NewEntry: the creation chain's end
     symbol_t file_base_entry = 0;  // newest entry when the current source file began
     symbol_t literal_chain = 0;    // newest or most recently reused string/floating literal
@@ -249,7 +254,17 @@ struct compiler_state {
     diagnostics_state errors;
 };
 
-extern compiler_state compiler;
+// The state's storage. It is never destroyed: the process ends without a walk
+// over the entries and vectors of a compile it no longer needs.
+struct compiler_state_storage {
+    union {
+        compiler_state state;
+    };
+    compiler_state_storage() : state() {}
+    ~compiler_state_storage() {}
+};
+extern compiler_state_storage compiler_storage;
+inline constexpr compiler_state& compiler = compiler_storage.state;
 
 // The whole front end back to its start values, dropping the references the
 // symbol table's entries hold. Files the state names are not closed.

@@ -39,6 +39,10 @@ void Hide(symbol_t s);
 // entry). An entry of no bucket is left alone.
 void LinkAtHead(symbol_t s);
 
+// Links an entry at the tail of its bucket chain: the keyword rows' place,
+// behind every declaration of their bucket. An entry of no bucket is left alone.
+void LinkAtTail(symbol_t s);
+
 // May record the warning about a parameter, private variable or file-local name
 // that was never used or never assigned a value.
 void WarnUnused(symbol_t s);

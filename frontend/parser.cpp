@@ -50,14 +50,13 @@ void BeginTopLevelCode() {
     if (symbols.current_routine != 0) {
         CloseLineMap();
         symtab_entry& r = entry_of(symbols.current_routine);
-        r.line_map = std::move(emitter.active_line_map);
-        r.il_code = std::move(emitter.active_il);
+        // Copies of their exact size: the routine keeps them for the run.
+        r.line_map = emitter.active_line_map;
+        r.il_code = emitter.active_il;
     }
     symtab_entry& t = entry_of(symbols.toplevel_routine);
-    emitter.active_line_map = std::move(t.line_map);
-    emitter.active_il = std::move(t.il_code);
-    t.line_map.clear();
-    t.il_code.clear();
+    emitter.active_line_map = t.line_map.take();
+    emitter.active_il = t.il_code.take();
     symbols.current_routine = symbols.toplevel_routine;
     emitter.last_opcode = -1;
 }

@@ -31,9 +31,15 @@ inline symtab_entry& entry_of(symbol_t s) { return compiler.symbols.symbol_table
 // The bucket (1..2003) of a non-empty name.
 int32_t hash_name(std::string_view name);
 
+// The name index's record of a name (hash = name_hash(name)), made when new.
+symbol_name intern_name(std::string_view name, uint32_t hash);
+
 // Appends a var_symbol_entry and extends the creation chain; does not link it
 // into name_buckets (the caller does, usually at the head of its bucket).
 symbol_t NewEntry(std::string_view name, int32_t private_index, int32_t scope, int32_t token_kind,
+                  int32_t bucket, symbol_t bucket_next, symbol_t declared_type);
+// The same for a name the name index keeps already.
+symbol_t NewEntry(symbol_name name, int32_t private_index, int32_t scope, int32_t token_kind,
                   int32_t bucket, symbol_t bucket_next, symbol_t declared_type);
 
 // Appends the 5-field entry {0, 0, 0, 0, RESULT_OBJECT}.
