@@ -22,6 +22,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "frontend/compile_limits.h"
 #include "frontend/name_store.h"
 #include "frontend/source_lines.h"
 #include "frontend/symtab_entry.h"
@@ -72,6 +73,7 @@ struct source_state {
     // The text store: its blocks and the next free offset in the newest one.
     std::vector<text_block> source_chunks;
     int32_t chunk_free_offset = SOURCE_BLOCK_BYTES;
+    size_t stored_text_bytes = 0;
 };
 
 // ---- include files --------------------------------------------------------------------
@@ -83,6 +85,7 @@ struct include_frame {
     symbol_t file_base_entry;
     compile_options options;
 };
+static_assert(sizeof(include_frame) <= COMPILE_TABLE_BUDGET / compile_limits{}.include_depth);
 
 struct include_state {
     // The places of the search, set by the driver before the parser runs: the
@@ -106,6 +109,7 @@ struct lookup_state {
     // of the files it includes directly or indirectly: one list per opened
     // file, extended when an include ends or repeats.
     std::vector<std::vector<int32_t>> visible_files{{}, {}};
+    size_t visible_file_count = 0;  // the numbers in all those lists together
 };
 
 // ---- symbol table ---------------------------------------------------------------------
@@ -160,6 +164,10 @@ struct emitter_state {
     int32_t while_test_omitted = 0;
     // The global line last given to StartSourceLine, -1 at start.
     int32_t last_line_started = -1;
+    // Words appended to any code and to any line table so far: what the
+    // limits are measured against.
+    size_t il_words_emitted = 0;
+    size_t line_map_words = 0;
 };
 
 // ---- parser ---------------------------------------------------------------------------
@@ -237,6 +245,7 @@ struct diagnostics_state {
 
 // ---- the whole state ------------------------------------------------------------------
 struct compiler_state {
+    compile_limits limits;
     compile_options options;
     // Whether profile, respectively profile_time, was switched on anywhere so
     // far (not restored at the end of an include file): they keep the two from

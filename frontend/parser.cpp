@@ -42,7 +42,11 @@ void InitParser() {
     state.loop_tops.clear();
 }
 
-void CloseLineMap() { compiler.emitter.active_line_map.push_back(LINE_MAP_END); }
+void CloseLineMap() {
+    emitter_state& emitter = compiler.emitter;
+    check_limit(emitter.line_map_words++, compiler.limits.line_map_words);
+    emitter.active_line_map.push_back(LINE_MAP_END);
+}
 
 void BeginTopLevelCode() {
     emitter_state& emitter = compiler.emitter;
@@ -215,7 +219,7 @@ void CheckInitialized(symbol_t v, int32_t emit) {
     }
     parser_state& state = compiler.parser;
     if (state.condition_nesting > 0 && state.sc_first_emitted == 1) return;  // may be skipped
-    state.set_marks.push_back(v);
+    push_limited(state.set_marks, v, compiler.limits.stack_entries);
     entry_of(v).set_depth = state.statement_depth + (state.in_elsif_condition ? 1 : 0);
 }
 
@@ -231,7 +235,7 @@ void ReleaseSetMarks() {
 
 void EmitJumpPlaceholder() {
     emit_addr(0);
-    compiler.parser.forward_jumps.push_back(code_length());
+    push_limited(compiler.parser.forward_jumps, code_length(), compiler.limits.stack_entries);
 }
 
 void RetargetJumps() {
@@ -250,8 +254,10 @@ void RetargetJumps() {
     jumps.clear();
 }
 
-void AddIfPatch(int32_t position) { compiler.parser.if_patches.push_back(position); }
-void AddExitPatch(int32_t position) { compiler.parser.exit_patches.push_back(position); }
+void AddIfPatch(int32_t position) { push_limited(compiler.parser.if_patches, position, compiler.limits.stack_entries); }
+void AddExitPatch(int32_t position) {
+    push_limited(compiler.parser.exit_patches, position, compiler.limits.stack_entries);
+}
 
 namespace {
 

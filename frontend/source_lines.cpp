@@ -18,6 +18,7 @@ constexpr size_t LINE_PIECE_BYTES = 256;
 // (byte 0 of a block is never used, so no locator is 0).
 void open_text_block(int32_t size) {
     source_state& source = compiler.source;
+    check_limit(source.source_chunks.size(), compiler.limits.text_blocks);
     text_block block{std::make_unique<char[]>(static_cast<size_t>(size)), size};
     source.source_chunks.push_back(std::move(block));
     source.chunk_free_offset = 1;
@@ -57,8 +58,8 @@ bool append_line_piece(FILE* f, std::string& out) {
 }
 
 // The next line of file fn into out, as gets() reads it (its newline kept; in
-// text mode a CR right before the final LF dropped): false at the end of the
-// file. The terminal's line input goes through
+// text mode a CR right before the final LF dropped), never longer than the
+// limit: false at the end of the file. The terminal's line input goes through
 // gets() itself.
 bool read_source_line(int32_t fn, std::string& out) {
     FILE* f = stream_for_file(fn, MODE_READ);
@@ -69,8 +70,10 @@ bool read_source_line(int32_t fn, std::string& out) {
         return read;
     }
     out.clear();
-    while (append_line_piece(f, out))
+    while (append_line_piece(f, out)) {
         if (out.back() == '\n') break;
+        check_limit(out.size(), compiler.limits.line_bytes);
+    }
     if (out.empty()) return false;
     const size_t n = out.size();
     if (file_table[fn].text_mode && n >= 2 && out[n - 1] == '\n' && out[n - 2] == '\r') {
@@ -112,8 +115,10 @@ const std::vector<source_line_entry>& expanded_source_lines() {
 
 int32_t StoreLineText(std::string_view text) {
     source_state& source = compiler.source;
+    if (text.empty()) return 0;
+    check_limit(source.stored_text_bytes + text.size(), compiler.limits.text_bytes);
+    source.stored_text_bytes += text.size();
     const auto length = static_cast<int32_t>(text.size());
-    if (length == 0) return 0;
     if (length >= SOURCE_BLOCK_BYTES - 1) {
         // Too long for a shared block: a block of its own, and the next text
         // opens a fresh one. The text still starts at offset 1, so its locator
@@ -167,6 +172,7 @@ void ResetTP() {
 
 void read_line() {
     source_state& source = compiler.source;
+    check_limit(static_cast<size_t>(source.global_line), compiler.limits.source_lines);
     ++source.global_line;
     ++source.line_in_file;
     if (!read_source_line(source.source_handle, source.line_text)) source.line_text.assign(1, END_OF_FILE_MARK);

@@ -32,6 +32,7 @@ SymbolTable& SymbolTable::operator=(SymbolTable&& other) noexcept {
 SymbolTable::~SymbolTable() { destroy(); }
 
 symbol_t SymbolTable::append() {
+    check_limit(static_cast<size_t>(size_), compiler.limits.symbols);
     uint32_t i = static_cast<uint32_t>(size_);
     if ((i & CHUNK_MASK) == 0)
         chunks_.push_back(static_cast<symtab_entry*>(::operator new(CHUNK_SIZE * sizeof(symtab_entry))));
@@ -56,6 +57,7 @@ void SymbolTable::clear() {
 symbol_name intern_name(std::string_view name, uint32_t hash) {
     name_store& names = compiler.symbols.names;
     if (name_record* known = names.find(name, hash)) return symbol_name(known);
+    check_limit(names.text_bytes() + name.size(), compiler.limits.name_bytes);
     return symbol_name(names.intern(name, hash));
 }
 
