@@ -147,6 +147,10 @@ struct emitter_state {
     std::vector<int32_t> active_il;
     // The line table being built for current_routine.
     std::vector<int32_t> active_line_map;
+    // Where a routine's code and line table are built, kept empty between
+    // routines: each routine starts with the room the earlier ones grew.
+    std::vector<int32_t> routine_il_room;
+    std::vector<int32_t> routine_line_map_room;
     // The opcode the last emit request recorded, or -1 (after emit_opnd and
     // after a code switch): the peephole window.
     int32_t last_opcode = -1;

@@ -54,9 +54,14 @@ void BeginTopLevelCode() {
     if (symbols.current_routine != 0) {
         CloseLineMap();
         symtab_entry& r = entry_of(symbols.current_routine);
-        // Copies of their exact size: the routine keeps them for the run.
+        // Copies of their exact size: the routine keeps them for the run, and
+        // the storage they were built in is kept for the next routine's.
         r.line_map = emitter.active_line_map;
         r.il_code = emitter.active_il;
+        emitter.routine_line_map_room = std::move(emitter.active_line_map);
+        emitter.routine_il_room = std::move(emitter.active_il);
+        emitter.routine_line_map_room.clear();
+        emitter.routine_il_room.clear();
     }
     symtab_entry& t = entry_of(symbols.toplevel_routine);
     emitter.active_line_map = t.line_map.take();
@@ -72,6 +77,8 @@ void EndTopLevelCode() {
     // The line table is not closed: it goes on after the routine.
     t.line_map = std::move(emitter.active_line_map);
     t.il_code = std::move(emitter.active_il);
+    emitter.active_line_map = std::move(emitter.routine_line_map_room);
+    emitter.active_il = std::move(emitter.routine_il_room);
     emitter.active_line_map.clear();
     emitter.active_il.clear();
     emitter.last_opcode = -1;
