@@ -1,6 +1,6 @@
 #include "frontend/compiler_state.h"
 
-compiler_state compiler;
+compiler_state_storage compiler_storage;
 
 namespace {
 

@@ -6,7 +6,8 @@
 // puts the whole front end back to it (what each test of a phase starts from).
 //
 // The state is a global object reached by direct member access: as cheap as
-// separate globals, with no indirection per token or character.
+// separate globals, with no indirection per token or character. It is never
+// destroyed (the process's end gives its memory back at once).
 //
 // After the parser returns, the executor reads what the compile produced: the
 // symbol table (through entry_of, frontend/symtab.h), the top-level routine,
@@ -21,6 +22,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "frontend/compile_limits.h"
+#include "frontend/name_store.h"
 #include "frontend/source_lines.h"
 #include "frontend/symtab_entry.h"
 #include "frontend/token.h"
@@ -70,6 +73,7 @@ struct source_state {
     // The text store: its blocks and the next free offset in the newest one.
     std::vector<text_block> source_chunks;
     int32_t chunk_free_offset = SOURCE_BLOCK_BYTES;
+    size_t stored_text_bytes = 0;
 };
 
 // ---- include files --------------------------------------------------------------------
@@ -81,6 +85,7 @@ struct include_frame {
     symbol_t file_base_entry;
     compile_options options;
 };
+static_assert(sizeof(include_frame) <= COMPILE_TABLE_BUDGET / compile_limits{}.include_depth);
 
 struct include_state {
     // The places of the search, set by the driver before the parser runs: the
@@ -104,6 +109,7 @@ struct lookup_state {
     // of the files it includes directly or indirectly: one list per opened
     // file, extended when an include ends or repeats.
     std::vector<std::vector<int32_t>> visible_files{{}, {}};
+    size_t visible_file_count = 0;  // the numbers in all those lists together
 };
 
 // ---- symbol table ---------------------------------------------------------------------
@@ -112,6 +118,9 @@ struct symtab_state {
     // name_buckets[b] (b = 1..2003) is the first symbol of bucket b's chain;
     // element 0 is never a bucket.
     std::array<symbol_t, NAME_BUCKET_COUNT + 1> name_buckets{};
+    // Every name once, with the first linked entry of each: what keyfind
+    // searches before it reads any entry.
+    name_store names;
     symbol_t newest_entry = 0;     // made last by NewEntry: the creation chain's end
     symbol_t file_base_entry = 0;  // newest entry when the current source file began
     symbol_t literal_chain = 0;    // newest or most recently reused string/floating literal
@@ -138,6 +147,10 @@ struct emitter_state {
     std::vector<int32_t> active_il;
     // The line table being built for current_routine.
     std::vector<int32_t> active_line_map;
+    // Where a routine's code and line table are built, kept empty between
+    // routines: each routine starts with the room the earlier ones grew.
+    std::vector<int32_t> routine_il_room;
+    std::vector<int32_t> routine_line_map_room;
     // The opcode the last emit request recorded, or -1 (after emit_opnd and
     // after a code switch): the peephole window.
     int32_t last_opcode = -1;
@@ -155,6 +168,10 @@ struct emitter_state {
     int32_t while_test_omitted = 0;
     // The global line last given to StartSourceLine, -1 at start.
     int32_t last_line_started = -1;
+    // Words appended to any code and to any line table so far: what the
+    // limits are measured against.
+    size_t il_words_emitted = 0;
+    size_t line_map_words = 0;
 };
 
 // ---- parser ---------------------------------------------------------------------------
@@ -232,6 +249,7 @@ struct diagnostics_state {
 
 // ---- the whole state ------------------------------------------------------------------
 struct compiler_state {
+    compile_limits limits;
     compile_options options;
     // Whether profile, respectively profile_time, was switched on anywhere so
     // far (not restored at the end of an include file): they keep the two from
@@ -249,7 +267,17 @@ struct compiler_state {
     diagnostics_state errors;
 };
 
-extern compiler_state compiler;
+// The state's storage. It is never destroyed: the process ends without a walk
+// over the entries and vectors of a compile it no longer needs.
+struct compiler_state_storage {
+    union {
+        compiler_state state;
+    };
+    compiler_state_storage() : state() {}
+    ~compiler_state_storage() {}
+};
+extern compiler_state_storage compiler_storage;
+inline constexpr compiler_state& compiler = compiler_storage.state;
 
 // The whole front end back to its start values, dropping the references the
 // symbol table's entries hold. Files the state names are not closed.

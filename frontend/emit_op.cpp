@@ -235,7 +235,7 @@ void emit_subscript() {
     int32_t op = sequence ? RHS_SUBS : RHS_SUBS_CHECK;
     write_instruction(op, {s, i});
     compiler.emitter.result_in_temp = 1;
-    compiler.emitter.dollar_stack.push_back(emit_result_temp());
+    push_limited(compiler.emitter.dollar_stack, emit_result_temp(), compiler.limits.stack_entries);
     compiler.emitter.last_opcode = op;
 }
 
@@ -457,7 +457,7 @@ void emit_target_level(int32_t op) {
         compiler.emitter.element_target_temp = NewTempSym();
         emit_addr(compiler.emitter.element_target_temp);
     }
-    compiler.emitter.dollar_stack.push_back(compiler.emitter.element_copy_temp);
+    push_limited(compiler.emitter.dollar_stack, compiler.emitter.element_copy_temp, compiler.limits.stack_entries);
     compiler.emitter.result_in_temp = 0;
     compiler.emitter.last_opcode = op;
 }

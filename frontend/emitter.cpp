@@ -63,7 +63,7 @@ bool surely_sequence(symbol_t s) { return declared_as(s, compiler.symbols.sequen
 
 void InitEmit() { compiler.emitter.operand_stack.clear(); }
 
-void Push(symbol_t s) { compiler.emitter.operand_stack.push_back(s); }
+void Push(symbol_t s) { push_limited(compiler.emitter.operand_stack, s, compiler.limits.stack_entries); }
 
 symbol_t TopOperand() {
     const std::vector<symbol_t>& stack = compiler.emitter.operand_stack;
@@ -122,9 +122,16 @@ void emit_opnd(symbol_t s) {
     compiler.emitter.last_opcode = -1;
 }
 
-void emit_opword(int32_t op) { compiler.emitter.active_il.push_back(op); }
-void emit_addr(int32_t word) { compiler.emitter.active_il.push_back(word); }
-void emit_count(int32_t count) { compiler.emitter.active_il.push_back(count); }
+// Every word of every code passes here.
+static void append_word(int32_t word) {
+    emitter_state& emitter = compiler.emitter;
+    check_limit(emitter.il_words_emitted++, compiler.limits.il_words);
+    emitter.active_il.push_back(word);
+}
+
+void emit_opword(int32_t op) { append_word(op); }
+void emit_addr(int32_t word) { append_word(word); }
+void emit_count(int32_t count) { append_word(count); }
 
 void backpatch(int32_t position, int32_t word) {
     if (position < 1 || position > code_length())

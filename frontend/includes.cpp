@@ -49,7 +49,9 @@ void add_visible(int32_t to, int32_t file) {
     std::vector<std::vector<int32_t>>& lists = compiler.lookup.visible_files;
     auto add = [&lists, to](int32_t f) {
         std::vector<int32_t>& list = lists[static_cast<size_t>(to)];
-        if (std::find(list.begin(), list.end(), f) == list.end()) list.push_back(f);
+        if (std::find(list.begin(), list.end(), f) != list.end()) return;
+        check_limit(compiler.lookup.visible_file_count++, compiler.limits.visible_files);
+        list.push_back(f);
     };
     add(file);
     for (size_t k = 0; k < lists[static_cast<size_t>(file)].size(); ++k)
@@ -144,6 +146,8 @@ void IncludeEnter() {
         return;
     }
 
+    check_limit(includes.include_frames.size(), compiler.limits.include_depth);
+    check_limit(source.source_file_names.size(), compiler.limits.source_files);
     const opened_include opened = find_include_file(includes.pending_include);
     includes.pending_include = opened.path;
     includes.include_frames.push_back({source.active_file, source.line_in_file, source.source_handle,

@@ -17,7 +17,10 @@ void StartSourceLine(int32_t flag) {
     compiler.emitter.last_line_started = g;
     std::vector<int32_t>& map = compiler.emitter.active_line_map;
     if (map.size() > static_cast<size_t>(k)) return;
-    while (map.size() < static_cast<size_t>(k)) map.push_back(LINE_NO_CODE);
+    const size_t added = static_cast<size_t>(k) + 1 - map.size();
+    check_limit(compiler.emitter.line_map_words + added - 1, compiler.limits.line_map_words);
+    compiler.emitter.line_map_words += added;
+    map.resize(static_cast<size_t>(k), LINE_NO_CODE);
     map.push_back(code_length());
     if (flag == 1 && (compiler.options.with_trace || compiler.options.with_profile)) {
         emit_op(STARTLINE);

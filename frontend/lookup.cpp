@@ -5,6 +5,7 @@
 
 #include "driver/tables/token_texts.h"
 #include "frontend/compile_errors.h"
+#include "frontend/name_store.h"
 #include "frontend/source_lines.h"
 
 namespace {
@@ -31,10 +32,11 @@ token token_of(symbol_t s) { return {entry_of(s).token_kind, s}; }
 token keyfind(std::string_view word, int32_t file) {
     std::vector<symbol_t>& candidates = compiler.lookup.global_candidates;
     candidates.clear();
-    int32_t bucket = hash_name(word);
-    for (symbol_t s = compiler.symbols.name_buckets[bucket]; s != 0; s = entry_of(s).bucket_next) {
+    const uint32_t hash = name_hash(word);
+    name_record* name = compiler.symbols.names.find(word, hash);
+    // Only the entries of this name, in the order of their bucket chain.
+    for (symbol_t s = name ? name->first_linked : 0; s != 0; s = entry_of(s).name_next) {
         const symtab_entry& e = entry_of(s);
-        if (e.name != word) continue;
         if (file != -1) {
             // Through a namespace only a global of that file is found.
             if (e.decl_file == file && e.scope == SCOPE_GLOBAL) return token_of(s);
@@ -73,54 +75,94 @@ token keyfind(std::string_view word, int32_t file) {
     if (candidates.size() == 1) return token_of(candidates.front());
 
     int32_t scope = candidates.empty() ? SCOPE_UNDECLARED : SCOPE_AMBIGUOUS;
-    symbol_t made = NewEntry(word, 0, scope, TK_VAR_NAME, bucket, compiler.symbols.name_buckets[bucket], 0);
-    compiler.symbols.name_buckets[bucket] = made;
+    const symbol_name kept = name ? symbol_name(name) : intern_name(word, hash);
+    symbol_t made = NewEntry(kept, 0, scope, TK_VAR_NAME, hash_name(word), 0, 0);
+    LinkAtHead(made);
     return {TK_VAR_NAME, made};
 }
 
 // ---- chains ------------------------------------------------------------------------------
 
+namespace {
+
+// In its bucket chain now: the head, or after another entry.
+bool is_linked(symbol_t s, const symtab_entry& e) {
+    return in_a_bucket(e) && (e.bucket_prev != 0 || compiler.symbols.name_buckets[e.bucket] == s);
+}
+
+// Takes a linked entry out of the list of its name's linked entries.
+void unlink_from_name(symbol_t s, const symtab_entry& e) {
+    name_record* name = e.name.record();
+    if (name->first_linked == s) {
+        name->first_linked = e.name_next;
+        return;
+    }
+    symbol_t before = name->first_linked;
+    while (before != 0 && entry_of(before).name_next != s) before = entry_of(before).name_next;
+    if (before != 0) entry_of(before).name_next = e.name_next;
+}
+
+}  // namespace
+
 void Hide(symbol_t s) {
     symtab_entry& e = entry_of(s);
-    if (!in_a_bucket(e)) return;
-    symbol_t previous = 0;
-    for (symbol_t at = compiler.symbols.name_buckets[e.bucket]; at != 0; at = entry_of(at).bucket_next) {
-        if (at == s) {
-            if (previous == 0)
-                compiler.symbols.name_buckets[e.bucket] = e.bucket_next;
-            else
-                entry_of(previous).bucket_next = e.bucket_next;
-            return;
-        }
-        previous = at;
-    }
+    if (!is_linked(s, e)) return;
+    if (e.bucket_prev == 0)
+        compiler.symbols.name_buckets[e.bucket] = e.bucket_next;
+    else
+        entry_of(e.bucket_prev).bucket_next = e.bucket_next;
+    if (e.bucket_next != 0) entry_of(e.bucket_next).bucket_prev = e.bucket_prev;
+    e.bucket_prev = 0;
+    unlink_from_name(s, e);
 }
 
 void LinkAtHead(symbol_t s) {
     symtab_entry& e = entry_of(s);
     if (!in_a_bucket(e)) return;
     Hide(s);  // never link an entry twice: its chain would loop
-    e.bucket_next = compiler.symbols.name_buckets[e.bucket];
-    compiler.symbols.name_buckets[e.bucket] = s;
+    symbol_t& head = compiler.symbols.name_buckets[e.bucket];
+    e.bucket_next = head;
+    e.bucket_prev = 0;
+    if (head != 0) entry_of(head).bucket_prev = s;
+    head = s;
+    // Along the chain it now comes before every other entry of its name.
+    name_record* name = e.name.record();
+    e.name_next = name->first_linked;
+    name->first_linked = s;
+}
+
+void LinkAtTail(symbol_t s) {
+    symtab_entry& e = entry_of(s);
+    if (!in_a_bucket(e)) return;
+    Hide(s);
+    symbol_t& head = compiler.symbols.name_buckets[e.bucket];
+    symbol_t last = head;
+    while (last != 0 && entry_of(last).bucket_next != 0) last = entry_of(last).bucket_next;
+    e.bucket_next = 0;
+    e.bucket_prev = last;
+    if (last == 0)
+        head = s;
+    else
+        entry_of(last).bucket_next = s;
+    // Along the chain it now comes after every other entry of its name.
+    e.name_next = 0;
+    name_record* name = e.name.record();
+    if (name->first_linked == 0) {
+        name->first_linked = s;
+        return;
+    }
+    symbol_t before = name->first_linked;
+    while (entry_of(before).name_next != 0) before = entry_of(before).name_next;
+    entry_of(before).name_next = s;
 }
 
 // ---- ends of scopes ----------------------------------------------------------------------
 
 void WarnUnused(symbol_t s) {
     const symtab_entry& e = entry_of(s);
-    std::string file = name_ext(source_file_name(compiler.source.active_file));
-    std::string kind;
-    std::string routine;
-    bool local_constant = false;
-    if (e.scope == SCOPE_FILE) {
-        local_constant = e.storage == STORAGE_CONSTANT;
-        kind = local_constant ? "local constant" : "local variable";
-    } else {
-        const symtab_entry& r = entry_of(compiler.symbols.current_routine);
-        kind = e.private_index >= r.arg_count ? "private variable" : "parameter";
-        routine = r.name;
-    }
-
+    const bool local = e.scope == SCOPE_FILE;
+    const bool local_constant = local && e.storage == STORAGE_CONSTANT;
+    // Most names were used: the texts are made only for a warning.
     const char* problem = nullptr;
     switch (e.usage & (WAS_READ | WAS_WRITTEN)) {
     case 0: problem = "not used"; break;
@@ -130,9 +172,17 @@ void WarnUnused(symbol_t s) {
     }
     if (problem == nullptr) return;
 
-    std::string text = kind + " " + e.name + " in ";
-    if (!routine.empty()) text += routine + "() in ";
-    text += file + " is " + problem;
+    std::string text;
+    if (local) {
+        text = local_constant ? "local constant " : "local variable ";
+        text += e.name + " in ";
+    } else {
+        const symtab_entry& r = entry_of(compiler.symbols.current_routine);
+        text = e.private_index >= r.arg_count ? "private variable " : "parameter ";
+        text += e.name + " in ";
+        if (!r.name.empty()) text += r.name + "() in ";
+    }
+    text += name_ext(source_file_name(compiler.source.active_file)) + " is " + problem;
     Warning(text);
 }
 
@@ -158,7 +208,7 @@ void ExitScope() {
 void add_ref(token t) {
     symbol_t s = t.sym;
     if (s == 0 || s == compiler.symbols.current_routine) return;
-    std::vector<symbol_t>& refs = entry_of(compiler.symbols.current_routine).referenced_syms;
+    std::vector<symbol_t>& refs = entry_of(compiler.symbols.current_routine).referenced_syms.stored();
     if (std::find(refs.begin(), refs.end(), s) != refs.end()) return;
     entry_of(s).referrer_count += 1;
     refs.push_back(s);
@@ -169,11 +219,9 @@ void add_ref(token t) {
 symbol_t NewHidingEntry(symbol_t old, int32_t private_index, int32_t scope, int32_t token_kind,
                         symbol_t declared_type) {
     const symtab_entry& e = entry_of(old);  // entries never move while the table grows
-    int32_t bucket = e.bucket;
-    bool linked = in_a_bucket(e);
-    symbol_t made = NewEntry(e.name, private_index, scope, token_kind, bucket,
-                             linked ? compiler.symbols.name_buckets[bucket] : 0, declared_type);
-    if (linked) compiler.symbols.name_buckets[bucket] = made;
+    const bool linked = in_a_bucket(e);
+    symbol_t made = NewEntry(e.name, private_index, scope, token_kind, e.bucket, 0, declared_type);
+    if (linked) LinkAtHead(made);
     return made;
 }
 

@@ -1,10 +1,11 @@
 // Name lookup and scopes. Every name the scanner reads is resolved at once by
-// keyfind, which walks the name's bucket chain and decides by scope and by the
-// file being read which entry the name means. Declarations link their entries at
-// the head of a chain and the keyword_table entries sit at its tail, so the
-// newest declaration is met first. Scopes end by unlinking entries from their
-// chains (Hide), never by deleting them: the executor still reaches every entry
-// by its number.
+// keyfind, which walks the entries of that name along its bucket chain (found
+// through the name index, without the chain's entries of other names) and
+// decides by scope and by the file being read which entry the name means.
+// Declarations link their entries at the head of a chain and the keyword_table
+// entries sit at its tail, so the newest declaration is met first. Scopes end by
+// unlinking entries from their chains (Hide), never by deleting them: the
+// executor still reaches every entry by its number.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +39,10 @@ void Hide(symbol_t s);
 // Links an entry at the head of its bucket chain (after Hide, or for a new
 // entry). An entry of no bucket is left alone.
 void LinkAtHead(symbol_t s);
+
+// Links an entry at the tail of its bucket chain: the keyword rows' place,
+// behind every declaration of their bucket. An entry of no bucket is left alone.
+void LinkAtTail(symbol_t s);
 
 // May record the warning about a parameter, private variable or file-local name
 // that was never used or never assigned a value.

@@ -43,7 +43,7 @@ void parse_subscripts(symbol_t v) {
     std::vector<symbol_t>& dollar_stack = compiler.emitter.dollar_stack;
     --state.sc_condition_depth;
     token u = FetchToken();
-    dollar_stack.push_back(v);
+    push_limited(dollar_stack, v, compiler.limits.stack_entries);
     while (u.kind == TK_LBRACKET) {
         if (state.target_read_depth >= 0) ++state.target_read_depth;
         const int32_t saved_factor_count = state.factor_count;

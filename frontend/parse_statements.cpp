@@ -194,7 +194,7 @@ void ParseAssignment(token target) {
     emit_opnd(state.assign_target);
     // The target is the sequence a '$' measures only while its own subscripts
     // are parsed: a '$' in the right side must stand inside brackets of its own.
-    emitter.dollar_stack.push_back(state.assign_target);
+    push_limited(emitter.dollar_stack, state.assign_target, compiler.limits.stack_entries);
     while (t.kind == TK_LBRACKET) {
         if (emitter.in_target_subscripts) {
             emitter.dollar_stack.pop_back();  // the element path takes the target's place

@@ -42,7 +42,11 @@ void InitParser() {
     state.loop_tops.clear();
 }
 
-void CloseLineMap() { compiler.emitter.active_line_map.push_back(LINE_MAP_END); }
+void CloseLineMap() {
+    emitter_state& emitter = compiler.emitter;
+    check_limit(emitter.line_map_words++, compiler.limits.line_map_words);
+    emitter.active_line_map.push_back(LINE_MAP_END);
+}
 
 void BeginTopLevelCode() {
     emitter_state& emitter = compiler.emitter;
@@ -50,14 +54,18 @@ void BeginTopLevelCode() {
     if (symbols.current_routine != 0) {
         CloseLineMap();
         symtab_entry& r = entry_of(symbols.current_routine);
-        r.line_map = std::move(emitter.active_line_map);
-        r.il_code = std::move(emitter.active_il);
+        // Copies of their exact size: the routine keeps them for the run, and
+        // the storage they were built in is kept for the next routine's.
+        r.line_map = emitter.active_line_map;
+        r.il_code = emitter.active_il;
+        emitter.routine_line_map_room = std::move(emitter.active_line_map);
+        emitter.routine_il_room = std::move(emitter.active_il);
+        emitter.routine_line_map_room.clear();
+        emitter.routine_il_room.clear();
     }
     symtab_entry& t = entry_of(symbols.toplevel_routine);
-    emitter.active_line_map = std::move(t.line_map);
-    emitter.active_il = std::move(t.il_code);
-    t.line_map.clear();
-    t.il_code.clear();
+    emitter.active_line_map = t.line_map.take();
+    emitter.active_il = t.il_code.take();
     symbols.current_routine = symbols.toplevel_routine;
     emitter.last_opcode = -1;
 }
@@ -69,6 +77,8 @@ void EndTopLevelCode() {
     // The line table is not closed: it goes on after the routine.
     t.line_map = std::move(emitter.active_line_map);
     t.il_code = std::move(emitter.active_il);
+    emitter.active_line_map = std::move(emitter.routine_line_map_room);
+    emitter.active_il = std::move(emitter.routine_il_room);
     emitter.active_line_map.clear();
     emitter.active_il.clear();
     emitter.last_opcode = -1;
@@ -216,7 +226,7 @@ void CheckInitialized(symbol_t v, int32_t emit) {
     }
     parser_state& state = compiler.parser;
     if (state.condition_nesting > 0 && state.sc_first_emitted == 1) return;  // may be skipped
-    state.set_marks.push_back(v);
+    push_limited(state.set_marks, v, compiler.limits.stack_entries);
     entry_of(v).set_depth = state.statement_depth + (state.in_elsif_condition ? 1 : 0);
 }
 
@@ -232,7 +242,7 @@ void ReleaseSetMarks() {
 
 void EmitJumpPlaceholder() {
     emit_addr(0);
-    compiler.parser.forward_jumps.push_back(code_length());
+    push_limited(compiler.parser.forward_jumps, code_length(), compiler.limits.stack_entries);
 }
 
 void RetargetJumps() {
@@ -251,8 +261,10 @@ void RetargetJumps() {
     jumps.clear();
 }
 
-void AddIfPatch(int32_t position) { compiler.parser.if_patches.push_back(position); }
-void AddExitPatch(int32_t position) { compiler.parser.exit_patches.push_back(position); }
+void AddIfPatch(int32_t position) { push_limited(compiler.parser.if_patches, position, compiler.limits.stack_entries); }
+void AddExitPatch(int32_t position) {
+    push_limited(compiler.parser.exit_patches, position, compiler.limits.stack_entries);
+}
 
 namespace {
 

@@ -1,5 +1,6 @@
 #include "frontend/source_lines.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "frontend/compiler_state.h"
@@ -10,10 +11,14 @@ namespace {
 
 const std::string no_file_name;
 
+// A line is read in pieces of this size; most lines take one.
+constexpr size_t LINE_PIECE_BYTES = 256;
+
 // Appends a new block of `size` bytes to the store; its first free offset is 1
 // (byte 0 of a block is never used, so no locator is 0).
 void open_text_block(int32_t size) {
     source_state& source = compiler.source;
+    check_limit(source.source_chunks.size(), compiler.limits.text_blocks);
     text_block block{std::make_unique<char[]>(static_cast<size_t>(size)), size};
     source.source_chunks.push_back(std::move(block));
     source.chunk_free_offset = 1;
@@ -28,6 +33,53 @@ bool sequence_to_line(object x, std::string& out) {
     out.resize(static_cast<size_t>(s->length));
     for (int32_t i = 1; i <= s->length; ++i)
         out[static_cast<size_t>(i - 1)] = static_cast<char>(e[i]);
+    return true;
+}
+
+// Appends the next piece of a line from f to out: up to and including a
+// newline, or as much as the piece holds. False when nothing was left to read.
+// The text may hold 0 bytes, so its length comes from where fgets put the
+// newline or its terminator, found against a piece filled with newlines first:
+// the data holds a newline only as its last byte, right before the terminator.
+bool append_line_piece(FILE* f, std::string& out) {
+    char piece[LINE_PIECE_BYTES];
+    std::memset(piece, '\n', sizeof piece);
+    if (std::fgets(piece, sizeof piece, f) == nullptr) return false;
+    const char* newline = static_cast<const char*>(std::memchr(piece, '\n', sizeof piece));
+    size_t n;
+    if (newline == nullptr)
+        n = sizeof piece - 1;  // a full piece without a newline
+    else if (newline + 1 < piece + sizeof piece && newline[1] == '\0')
+        n = static_cast<size_t>(newline - piece) + 1;  // the line's own newline
+    else
+        n = static_cast<size_t>(newline - piece) - 1;  // a filled newline after the terminator
+    out.append(piece, n);
+    return true;
+}
+
+// The next line of file fn into out, as gets() reads it (its newline kept; in
+// text mode a CR right before the final LF dropped), never longer than the
+// limit: false at the end of the file. The terminal's line input goes through
+// gets() itself.
+bool read_source_line(int32_t fn, std::string& out) {
+    FILE* f = stream_for_file(fn, MODE_READ);
+    if (f == stdin) {
+        object line = read_file_line(fn);
+        bool read = sequence_to_line(line, out);
+        drop_reference(line);
+        return read;
+    }
+    out.clear();
+    while (append_line_piece(f, out)) {
+        if (out.back() == '\n') break;
+        check_limit(out.size(), compiler.limits.line_bytes);
+    }
+    if (out.empty()) return false;
+    const size_t n = out.size();
+    if (file_table[fn].text_mode && n >= 2 && out[n - 1] == '\n' && out[n - 2] == '\r') {
+        out[n - 2] = '\n';
+        out.pop_back();
+    }
     return true;
 }
 
@@ -63,8 +115,10 @@ const std::vector<source_line_entry>& expanded_source_lines() {
 
 int32_t StoreLineText(std::string_view text) {
     source_state& source = compiler.source;
+    if (text.empty()) return 0;
+    check_limit(source.stored_text_bytes + text.size(), compiler.limits.text_bytes);
+    source.stored_text_bytes += text.size();
     const auto length = static_cast<int32_t>(text.size());
-    if (length == 0) return 0;
     if (length >= SOURCE_BLOCK_BYTES - 1) {
         // Too long for a shared block: a block of its own, and the next text
         // opens a fresh one. The text still starts at offset 1, so its locator
@@ -118,11 +172,10 @@ void ResetTP() {
 
 void read_line() {
     source_state& source = compiler.source;
+    check_limit(static_cast<size_t>(source.global_line), compiler.limits.source_lines);
     ++source.global_line;
     ++source.line_in_file;
-    object line = read_file_line(source.source_handle);
-    if (!sequence_to_line(line, source.line_text)) source.line_text.assign(1, END_OF_FILE_MARK);
-    drop_reference(line);
+    if (!read_source_line(source.source_handle, source.line_text)) source.line_text.assign(1, END_OF_FILE_MARK);
     source.line_pos = 1;
     if (source.line_text.empty() || source.line_text.back() != '\n') source.line_text.push_back('\n');
     AppendSourceLine();

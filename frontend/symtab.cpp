@@ -1,29 +1,65 @@
 #include "frontend/symtab.h"
 
 #include <algorithm>
+#include <new>
+#include <utility>
 
 #include "driver/tables/keyword_table.h"
 #include "driver/tables/opcode_table.h"
 #include "driver/tables/token_texts.h"
 #include "frontend/compile_errors.h"
+#include "frontend/lookup.h"
 #include "frontend/source_lines.h"
 #include "runtime/sequence_ops.h"
 
 // ---- the table -----------------------------------------------------------------------
 
+SymbolTable::SymbolTable(SymbolTable&& other) noexcept
+    : chunks_(std::move(other.chunks_)), size_(std::exchange(other.size_, 0)) {
+    other.chunks_.clear();
+}
+
+SymbolTable& SymbolTable::operator=(SymbolTable&& other) noexcept {
+    if (this != &other) {
+        destroy();
+        chunks_ = std::move(other.chunks_);
+        other.chunks_.clear();
+        size_ = std::exchange(other.size_, 0);
+    }
+    return *this;
+}
+
+SymbolTable::~SymbolTable() { destroy(); }
+
 symbol_t SymbolTable::append() {
+    check_limit(static_cast<size_t>(size_), compiler.limits.symbols);
     uint32_t i = static_cast<uint32_t>(size_);
-    if ((i & CHUNK_MASK) == 0) chunks_.push_back(std::make_unique<symtab_entry[]>(CHUNK_MASK + 1));
+    if ((i & CHUNK_MASK) == 0)
+        chunks_.push_back(static_cast<symtab_entry*>(::operator new(CHUNK_SIZE * sizeof(symtab_entry))));
+    new (&chunks_[i >> CHUNK_BITS][i & CHUNK_MASK]) symtab_entry();
     return ++size_;
 }
 
-void SymbolTable::clear() {
-    for (symbol_t s = 1; s <= size_; ++s) drop_reference((*this)[s].start_value);
+void SymbolTable::destroy() {
+    for (symbol_t s = 1; s <= size_; ++s) (*this)[s].~symtab_entry();
+    for (symtab_entry* chunk : chunks_) ::operator delete(chunk);
     chunks_.clear();
     size_ = 0;
 }
 
+void SymbolTable::clear() {
+    for (symbol_t s = 1; s <= size_; ++s) drop_reference((*this)[s].start_value);
+    destroy();
+}
+
 // ---- names ---------------------------------------------------------------------------
+
+symbol_name intern_name(std::string_view name, uint32_t hash) {
+    name_store& names = compiler.symbols.names;
+    if (name_record* known = names.find(name, hash)) return symbol_name(known);
+    check_limit(names.text_bytes() + name.size(), compiler.limits.name_bytes);
+    return symbol_name(names.intern(name, hash));
+}
 
 int32_t hash_name(std::string_view name) {
     // Reads the length, the first and last character and, for longer names, the
@@ -40,6 +76,12 @@ int32_t hash_name(std::string_view name) {
 }
 
 symbol_t NewEntry(std::string_view name, int32_t private_index, int32_t scope, int32_t token_kind,
+                  int32_t bucket, symbol_t bucket_next, symbol_t declared_type) {
+    return NewEntry(intern_name(name, name_hash(name)), private_index, scope, token_kind, bucket, bucket_next,
+                    declared_type);
+}
+
+symbol_t NewEntry(symbol_name name, int32_t private_index, int32_t scope, int32_t token_kind,
                   int32_t bucket, symbol_t bucket_next, symbol_t declared_type) {
     symbol_t s = compiler.symbols.symbol_table.append();
     symtab_entry& e = entry_of(s);
@@ -222,13 +264,7 @@ void InitSymTab() {
         }
         // Keywords and built-ins go at the tail, so a program's declaration of
         // the same bucket (linked at the head) is always met first.
-        if (symbols.name_buckets[bucket] == 0) {
-            symbols.name_buckets[bucket] = s;
-        } else {
-            symbol_t last = symbols.name_buckets[bucket];
-            while (entry_of(last).bucket_next != 0) last = entry_of(last).bucket_next;
-            entry_of(last).bucket_next = s;
-        }
+        LinkAtTail(s);
     }
     symbols.file_base_entry = symbols.symbol_table.size();
     symbols.current_routine = symbols.toplevel_routine;

@@ -11,10 +11,11 @@
 // names, literals and temporaries follow from 100.
 //
 // Names are found through 2003 hash buckets (name_buckets), each the head of a
-// chain through bucket_next; lookup and the end of scopes are frontend/lookup.h.
-// The entries' layout is frontend/symtab_entry.h, the table's state (buckets,
-// literal caches, the routine being compiled) the `symbols` part of
-// frontend/compiler_state.h.
+// chain through bucket_next, and a name index in front of them that leads a
+// lookup straight to the chained entries of its name (frontend/name_store.h);
+// lookup and the end of scopes are frontend/lookup.h. The entries' layout is
+// frontend/symtab_entry.h, the table's state (buckets, names, literal caches,
+// the routine being compiled) the `symbols` part of frontend/compiler_state.h.
 #pragma once
 
 #include <cstdint>
@@ -31,9 +32,17 @@ inline symtab_entry& entry_of(symbol_t s) { return compiler.symbols.symbol_table
 // The bucket (1..2003) of a non-empty name.
 int32_t hash_name(std::string_view name);
 
+// The name index's record of a name (hash = name_hash(name)), made when new.
+symbol_name intern_name(std::string_view name, uint32_t hash);
+
 // Appends a var_symbol_entry and extends the creation chain; does not link it
-// into name_buckets (the caller does, usually at the head of its bucket).
+// into name_buckets (the caller does, usually at the head of its bucket, with
+// LinkAtHead or LinkAtTail of frontend/lookup.h, which keep the name index in
+// step with the chains).
 symbol_t NewEntry(std::string_view name, int32_t private_index, int32_t scope, int32_t token_kind,
+                  int32_t bucket, symbol_t bucket_next, symbol_t declared_type);
+// The same for a name the name index keeps already.
+symbol_t NewEntry(symbol_name name, int32_t private_index, int32_t scope, int32_t token_kind,
                   int32_t bucket, symbol_t bucket_next, symbol_t declared_type);
 
 // Appends the 5-field entry {0, 0, 0, 0, RESULT_OBJECT}.

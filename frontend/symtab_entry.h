@@ -5,12 +5,13 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "driver/tables/opcode_table.h"
 #include "driver/tables/symbol_codes.h"
+#include "frontend/out_of_line_vector.h"
+#include "frontend/symbol_name.h"
 #include "runtime/object.h"
 
 using symbol_t = int32_t;
@@ -39,39 +40,49 @@ enum class EntryShape : uint8_t {
 
 // One record holds every field of the three shapes; `shape` says which are
 // meaningful. Fields not of the entry's shape keep their zero start values.
+// The record is kept small, since a large program has hundreds of thousands of
+// entries and most are literals, temporaries and privates: the name is a
+// pointer to the name's one copy, the vectors only routines fill are kept out
+// of line, and fields of few values are narrow. The numbers are the fields'
+// places in the shapes.
 struct symtab_entry {
-    // 1-3, every shape
-    object start_value = 0;  // the entry owns one counted reference to it
-    symbol_t chain_next = 0;
-    int32_t storage = 0;
+    symbol_name name;                                // 7 of a variable or routine
+    out_of_line_vector<int32_t> il_code;             // 15 of a routine; empty: none
+    out_of_line_vector<int32_t> line_map;            // 16 of a routine; empty: none
+    out_of_line_vector<symbol_t> referenced_syms;    // 22 of a routine
 
-    // 4-5 of a literal or temporary
-    int32_t in_use = 0;
-    int32_t known_type = RESULT_OBJECT;  // RESULT_INTEGER once the emitter knows better
+    object start_value = 0;  // 1; the entry owns one counted reference to it
+    symbol_t chain_next = 0;  // 2
 
-    // 4-14 of a variable or routine
-    int32_t scope = 0;
-    int32_t usage = 0;
-    int32_t decl_file = 0;
-    std::string name;
-    symbol_t bucket_next = 0;
-    int32_t token_kind = 0;
-    int32_t bucket = 0;  // 1..2003; 0 only for the call-back pseudo routine (in no bucket)
-    int32_t referrer_count = 0;
-    int32_t private_index = 0;
-    int32_t set_depth = -1;
-    symbol_t declared_type = 0;
+    // of a variable or routine
+    int32_t decl_file = 0;       // 6
+    symbol_t bucket_next = 0;    // 8
+    int32_t referrer_count = 0;  // 11
+    int32_t private_index = 0;   // 12
+    int32_t set_depth = -1;      // 13
+    symbol_t declared_type = 0;  // 14
 
-    // 15-23 of a routine
-    std::vector<int32_t> il_code;   // empty: none
-    std::vector<int32_t> line_map;  // empty: none
-    int32_t start_line = 0;
-    symbol_t temp_chain = 0;
-    int32_t builtin_op = 0;
-    int32_t arg_count = 0;
-    int32_t effect_bits = 0;
-    std::vector<symbol_t> referenced_syms;
-    int32_t active_calls = 0;
+    // of a routine
+    int32_t start_line = 0;    // 17
+    symbol_t temp_chain = 0;   // 18
+    int32_t arg_count = 0;     // 20
+    int32_t effect_bits = 0;   // 21
+    int32_t active_calls = 0;  // 23
+
+    // The name index's links (frontend/name_store.h): the entry before this one
+    // in its bucket chain (0 for the head or when not in the chain), and the
+    // next entry of the same name in the chain.
+    symbol_t bucket_prev = 0;
+    symbol_t name_next = 0;
+
+    int16_t token_kind = 0;  // 9 of a variable or routine
+    int16_t bucket = 0;      // 10: 1..2003; 0 only for the call-back pseudo routine (in no bucket)
+    int16_t builtin_op = 0;  // 19 of a routine: an opcode
+    uint8_t storage = 0;     // 3, every shape
+    int8_t scope = 0;        // 4 of a variable or routine
+    uint8_t usage = 0;       // 5 of a variable or routine: WAS_READ and WAS_WRITTEN
+    uint8_t in_use = 0;      // 4 of a literal or temporary
+    int8_t known_type = RESULT_OBJECT;  // 5 of a literal or temporary; RESULT_INTEGER once the emitter knows better
 
     EntryShape shape = EntryShape::temp;
 
@@ -81,9 +92,16 @@ struct symtab_entry {
 };
 
 // The table: entries in chunks that never move, so lookups by symbol are one
-// shift and two loads, and references stay valid while the table grows.
+// shift and two loads, and references stay valid while the table grows. A
+// chunk's entries are made as they are appended: a small program touches only
+// the start of its first chunk.
 class SymbolTable {
 public:
+    SymbolTable() = default;
+    SymbolTable(SymbolTable&& other) noexcept;
+    SymbolTable& operator=(SymbolTable&& other) noexcept;
+    ~SymbolTable();
+
     symbol_t size() const { return size_; }
     bool is_symbol(symbol_t s) const { return s >= 1 && s <= size_; }
     symtab_entry& operator[](symbol_t s) {
@@ -97,7 +115,10 @@ public:
 
 private:
     static constexpr uint32_t CHUNK_BITS = 10;
-    static constexpr uint32_t CHUNK_MASK = (1u << CHUNK_BITS) - 1;
-    std::vector<std::unique_ptr<symtab_entry[]>> chunks_;
+    static constexpr uint32_t CHUNK_SIZE = 1u << CHUNK_BITS;
+    static constexpr uint32_t CHUNK_MASK = CHUNK_SIZE - 1;
+    // Ends the entries and gives the chunks back, without touching values.
+    void destroy();
+    std::vector<symtab_entry*> chunks_;  // each room for CHUNK_SIZE entries
     symbol_t size_ = 0;
 };

@@ -66,6 +66,24 @@ TEST_F(SymtabTest, AnUndeclaredNameGetsOneEntryAtTheHeadOfItsBucket) {
     EXPECT_EQ(compiler.symbols.symbol_table.size(), 100);
 }
 
+TEST_F(SymtabTest, NamesOfAnyLengthAreKeptWholeAndFoundAgain) {
+    // Short names share the name store's blocks; long ones get blocks of their own.
+    std::vector<symbol_t> made;
+    std::vector<std::string> names;
+    for (size_t length : {1, 7, 8, 9, 15, 16, 17, 16383, 16384, 16385, 70000}) {
+        std::string name(length, 'n');
+        name.back() = 'e';
+        names.push_back(name);
+        made.push_back(find(name));
+    }
+    for (size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(entry_of(made[i]).name, names[i]) << names[i].size();
+        EXPECT_EQ(entry_of(made[i]).name.size(), names[i].size());
+        EXPECT_EQ(std::string(entry_of(made[i]).name.c_str()), names[i]);  // 0-terminated
+        EXPECT_EQ(find(names[i]), made[i]) << names[i].size();
+    }
+}
+
 TEST_F(SymtabTest, NamesAreCaseSensitive) {
     symbol_t lower = declare("total", SCOPE_FILE, MAIN);
     token upper = keyfind("Total", -1);
@@ -229,6 +247,59 @@ TEST_F(SymtabTest, AConstantTakenOutOfItsBucketAndPutBackKeepsTheOthers) {
     EXPECT_EQ(find(names[1]), second);
     EXPECT_EQ(find(names[2]), third);
     EXPECT_EQ(compiler.symbols.symbol_table.size(), third);  // no lookup had to make an entry
+}
+
+// keyfind walks only the linked entries of the word's own name, through the
+// name index; they must be exactly the entries of that name along the bucket
+// chain, in chain order, after any mix of lookups, hiding entries, hidden
+// entries linked again and new entries in front of old ones.
+TEST_F(SymtabTest, TheNameIndexFollowsTheBucketChainsThroughEveryChange) {
+    std::vector<std::string> names = names_in_one_bucket(6);
+    for (const char* other : {"length", "x", "count", "if"}) names.push_back(other);
+    std::vector<symbol_t> made;
+    auto check_index = [&](int step) {
+        for (const std::string& name : names) {
+            std::vector<symbol_t> along_chain;
+            for (symbol_t s : chain_of(hash_name(name)))
+                if (entry_of(s).name == name) along_chain.push_back(s);
+            std::vector<symbol_t> in_index;
+            if (const name_record* r = compiler.symbols.names.find(name, name_hash(name)))
+                for (symbol_t s = r->first_linked; s != 0 && in_index.size() <= along_chain.size();
+                     s = entry_of(s).name_next)
+                    in_index.push_back(s);  // one more than the chain's is enough to fail
+            ASSERT_EQ(in_index, along_chain) << name << " after step " << step;
+        }
+    };
+    uint32_t random = 16;
+    auto next = [&random](size_t n) {
+        random = random * 1103515245u + 12345u;
+        return static_cast<size_t>((random >> 8) % n);
+    };
+    for (int step = 0; step < 2000; ++step) {
+        const std::string& name = names[next(names.size())];
+        switch (next(5)) {
+        case 0: made.push_back(find(name)); break;
+        case 1: made.push_back(NewHidingEntry(find(name), 0, SCOPE_ROUTINE, TK_VAR_NAME, 0)); break;
+        case 2:
+            if (!made.empty()) Hide(made[next(made.size())]);
+            break;
+        case 3:
+            if (!made.empty()) LinkAtHead(made[next(made.size())]);
+            break;
+        default: {
+            // A global of one of the files, as a declaration makes it (a
+            // built-in or another file's global is hidden by a new entry).
+            compiler.source.active_file = static_cast<int32_t>(1 + next(4));
+            symbol_t s = DeclarationEntry(find(name), TK_VAR_NAME);
+            entry_of(s).scope = SCOPE_GLOBAL;
+            made.push_back(s);
+            compiler.source.active_file = MAIN;
+            break;
+        }
+        }
+        check_index(step);
+        if (HasFatalFailure()) return;
+    }
 }
 
 TEST_F(SymtabTest, LinkingAnEntryAlreadyInItsChainMovesItInsteadOfLooping) {

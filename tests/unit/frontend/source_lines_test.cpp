@@ -165,7 +165,7 @@ protected:
         SourceLines::TearDown();
     }
 
-    void open_source(const std::string& contents) {
+    void open_source(const std::string& contents, const char* mode = "r") {
         char name[] = "/tmp/tv-source-XXXXXX";
         int fd = mkstemp(name);
         ASSERT_GE(fd, 0);
@@ -174,7 +174,7 @@ protected:
         close(fd);
         path = name;
         object n = sequence_from_text(name);
-        object m = sequence_from_text("r");
+        object m = sequence_from_text(mode);
         object fn = open_file(n, m);
         drop_reference(n);
         drop_reference(m);
@@ -215,6 +215,61 @@ TEST_F(ReadLine, EveryLineEndsWithANewlineAndKeepsItsBytes) {
         EXPECT_EQ(compiler.source.line_text, e) << "line " << n;
         EXPECT_EQ(compiler.source.line_pos, 1);
         EXPECT_EQ(compiler.source.line_in_file, n);
+    }
+}
+
+// The front end reads a file in pieces of its own; what each line holds must be
+// what gets() gives, whatever the line's length against the pieces and
+// wherever 0 bytes and CRs stand.
+TEST_F(ReadLine, LinesAreWhatGetsGivesAtEveryLengthAndByte) {
+    std::string contents;
+    for (size_t length : {0, 1, 2, 3, 127, 253, 254, 255, 256, 257, 258, 510, 511, 512, 513, 1000, 3000}) {
+        std::string line(length, 'a');
+        contents += line + "\n";
+        for (size_t at : {size_t{0}, length / 2, length - 1, size_t{254}, size_t{255}, size_t{256}}) {
+            if (length == 0 || at >= length) continue;
+            std::string with_nul = line;
+            with_nul[at] = '\0';
+            contents += with_nul + "\n";
+            std::string with_cr = line;
+            with_cr[at] = '\r';
+            contents += with_cr + "\n";
+        }
+        contents += line + "\r\n";
+        contents += line + "\r\r\n";
+        contents += line + std::string(1, '\0') + "\n";
+    }
+    contents += std::string(255, 'z') + "\r";  // a last line without a newline
+    for (const char* mode : {"r", "rb"}) {
+        SCOPED_TRACE(mode);
+        open_source(contents, mode);
+        object n = sequence_from_text(path.c_str());
+        object m = sequence_from_text(mode);
+        object reference = open_file(n, m);
+        drop_reference(n);
+        drop_reference(m);
+        ASSERT_TRUE(is_integer(reference));
+        InitLex();
+        for (int line = 1;; ++line) {
+            object x = read_file_line(reference);
+            const bool at_end = !is_sequence(x);
+            std::string expected = "\x1a\n";
+            if (!at_end) {
+                expected.clear();
+                for (int32_t i = 1; i <= sequence_length(x); ++i)
+                    expected.push_back(static_cast<char>(elements(as_sequence(x))[i]));
+                if (expected.back() != '\n') expected.push_back('\n');
+            }
+            drop_reference(x);
+            read_line();
+            ASSERT_EQ(compiler.source.line_text, expected) << "line " << line;
+            if (at_end) break;
+        }
+        close_file(reference);
+        close_file(compiler.source.source_handle);
+        compiler.source.source_handle = -1;
+        std::remove(path.c_str());
+        path.clear();
     }
 }
 

@@ -1,0 +1,114 @@
+#include "frontend/name_store.h"
+
+#include <cstring>
+#include <ostream>
+
+namespace {
+
+// The last 1..7 bytes of a name as one word, read without a call: two
+// overlapping loads where 4 or more are left, single bytes below that.
+uint64_t tail_word(const char* p, size_t n) {
+    if (n >= 4) {
+        uint32_t first, last;
+        std::memcpy(&first, p, 4);
+        std::memcpy(&last, p + n - 4, 4);
+        return (uint64_t{last} << 32) | first;
+    }
+    uint64_t word = static_cast<unsigned char>(p[0]);
+    word |= uint64_t{static_cast<unsigned char>(p[n / 2])} << 8;
+    word |= uint64_t{static_cast<unsigned char>(p[n - 1])} << 16;
+    return word;
+}
+
+}  // namespace
+
+uint32_t name_hash(std::string_view name) {
+    // Eight bytes at a time, each mixed in by a multiply; a final mix spreads
+    // the high bits down to the low ones the table index takes. The length is
+    // mixed in first, so the tail's overlapping reads cannot make two names of
+    // different lengths alike.
+    constexpr uint64_t MULTIPLIER = 0x9E3779B97F4A7C15ull;
+    uint64_t h = (name.size() + 1) * MULTIPLIER;
+    const char* p = name.data();
+    size_t n = name.size();
+    for (; n >= 8; p += 8, n -= 8) {
+        uint64_t word;
+        std::memcpy(&word, p, 8);
+        h = (h ^ word) * MULTIPLIER;
+        h ^= h >> 32;
+    }
+    if (n > 0) h = (h ^ tail_word(p, n)) * MULTIPLIER;
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 32;
+    return static_cast<uint32_t>(h);
+}
+
+std::ostream& operator<<(std::ostream& out, const symbol_name& name) { return out << name.view(); }
+
+name_record* name_store::find(std::string_view name, uint32_t hash) const {
+    if (slots_.empty()) return nullptr;
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        name_record* r = slots_[i];
+        if (r == nullptr) return nullptr;
+        if (r->hash == hash && std::string_view(r->text, r->length) == name) return r;
+    }
+}
+
+name_record* name_store::intern(std::string_view name, uint32_t hash) {
+    if (name_record* known = find(name, hash)) return known;
+    if ((record_count_ + 1) * 2 > slots_.size()) grow_slots();
+    name_record* made = new_record(name, hash);
+    const size_t mask = slots_.size() - 1;
+    size_t i = hash & mask;
+    while (slots_[i] != nullptr) i = (i + 1) & mask;
+    slots_[i] = made;
+    return made;
+}
+
+void name_store::grow_slots() {
+    std::vector<name_record*> old = std::move(slots_);
+    slots_.assign(old.empty() ? 256 : old.size() * 2, nullptr);
+    const size_t mask = slots_.size() - 1;
+    for (name_record* r : old) {
+        if (r == nullptr) continue;
+        size_t i = r->hash & mask;
+        while (slots_[i] != nullptr) i = (i + 1) & mask;
+        slots_[i] = r;
+    }
+}
+
+name_record* name_store::new_record(std::string_view name, uint32_t hash) {
+    const size_t per_block = size_t{1} << RECORD_BLOCK_BITS;
+    const size_t at = record_count_ & (per_block - 1);
+    if (at == 0) record_blocks_.push_back(std::make_unique_for_overwrite<name_record[]>(per_block));
+    name_record& r = record_blocks_.back()[at];
+    r = {store_text(name), static_cast<uint32_t>(name.size()), hash, 0};
+    ++record_count_;
+    return &r;
+}
+
+const char* name_store::store_text(std::string_view name) {
+    const size_t needed = name.size() + 1;
+    char* to;
+    if (needed > TEXT_BLOCK_BYTES / 4) {
+        // A long name gets a block of its own; the newest shared block keeps
+        // its free room for the names after it.
+        text_blocks_.push_back(std::make_unique_for_overwrite<char[]>(needed));
+        to = text_blocks_.back().get();
+    } else {
+        if (needed > text_free_) {
+            text_blocks_.push_back(std::make_unique_for_overwrite<char[]>(TEXT_BLOCK_BYTES));
+            text_next_ = text_blocks_.back().get();
+            text_free_ = TEXT_BLOCK_BYTES;
+        }
+        to = text_next_;
+        text_next_ += needed;
+        text_free_ -= needed;
+    }
+    std::memcpy(to, name.data(), name.size());
+    to[name.size()] = 0;
+    text_bytes_ += needed;
+    return to;
+}

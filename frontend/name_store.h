@@ -1,0 +1,56 @@
+// The name index: every distinct name the symbol table holds, kept once, and
+// found by a hash of the whole name. Each name's record also heads the list of
+// the entries of that name that are in their bucket chains (linked through
+// their name_next fields, in chain order), so a lookup meets only the entries
+// of its own name and never walks a bucket chain. The chains themselves stay as
+// the table's layout gives them (name_buckets and bucket_next, frontend/lookup.h).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "frontend/symbol_name.h"
+
+// A hash of every character of a name (the bucket hash, hash_name, reads only a
+// few of them).
+uint32_t name_hash(std::string_view name);
+
+class name_store {
+public:
+    name_store() = default;
+    name_store(const name_store&) = delete;  // entries point at its records
+    name_store& operator=(const name_store&) = delete;
+    name_store(name_store&&) = default;
+    name_store& operator=(name_store&&) = default;
+
+    // The record of a name, or nullptr when no entry was ever given it.
+    name_record* find(std::string_view name, uint32_t hash) const;
+    // The record of a name, made (with no entry linked) when there is none.
+    name_record* intern(std::string_view name, uint32_t hash);
+    name_record* intern(std::string_view name) { return intern(name, name_hash(name)); }
+
+    size_t count() const { return record_count_; }
+    size_t text_bytes() const { return text_bytes_; }
+
+private:
+    static constexpr size_t TEXT_BLOCK_BYTES = 64 * 1024;
+    static constexpr size_t RECORD_BLOCK_BITS = 10;  // records per block: 1024
+
+    const char* store_text(std::string_view name);
+    name_record* new_record(std::string_view name, uint32_t hash);
+    void grow_slots();
+
+    // Open addressing over a power-of-two table, at most half full; nullptr is a
+    // free slot. Records are never removed.
+    std::vector<name_record*> slots_;
+    // The records, in blocks that never move: entries point at them.
+    std::vector<std::unique_ptr<name_record[]>> record_blocks_;
+    size_t record_count_ = 0;
+    std::vector<std::unique_ptr<char[]>> text_blocks_;
+    char* text_next_ = nullptr;  // the free room at the end of the newest shared block
+    size_t text_free_ = 0;
+    size_t text_bytes_ = 0;
+};
