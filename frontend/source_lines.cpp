@@ -11,8 +11,6 @@ namespace {
 
 const std::string no_file_name;
 
-// A line is read in pieces of this size; most lines take one.
-constexpr size_t LINE_PIECE_BYTES = 256;
 
 // Appends a new block of `size` bytes to the store; its first free offset is 1
 // (byte 0 of a block is never used, so no locator is 0).
@@ -36,27 +34,6 @@ bool sequence_to_line(object x, std::string& out) {
     return true;
 }
 
-// Appends the next piece of a line from f to out: up to and including a
-// newline, or as much as the piece holds. False when nothing was left to read.
-// The text may hold 0 bytes, so its length comes from where fgets put the
-// newline or its terminator, found against a piece filled with newlines first:
-// the data holds a newline only as its last byte, right before the terminator.
-bool append_line_piece(FILE* f, std::string& out) {
-    char piece[LINE_PIECE_BYTES];
-    std::memset(piece, '\n', sizeof piece);
-    if (std::fgets(piece, sizeof piece, f) == nullptr) return false;
-    const char* newline = static_cast<const char*>(std::memchr(piece, '\n', sizeof piece));
-    size_t n;
-    if (newline == nullptr)
-        n = sizeof piece - 1;  // a full piece without a newline
-    else if (newline + 1 < piece + sizeof piece && newline[1] == '\0')
-        n = static_cast<size_t>(newline - piece) + 1;  // the line's own newline
-    else
-        n = static_cast<size_t>(newline - piece) - 1;  // a filled newline after the terminator
-    out.append(piece, n);
-    return true;
-}
-
 // The next line of file fn into out, as gets() reads it (its newline kept; in
 // text mode a CR right before the final LF dropped), never longer than the
 // limit: false at the end of the file. The terminal's line input goes through
@@ -69,18 +46,7 @@ bool read_source_line(int32_t fn, std::string& out) {
         drop_reference(line);
         return read;
     }
-    out.clear();
-    while (append_line_piece(f, out)) {
-        if (out.back() == '\n') break;
-        check_limit(out.size(), compiler.limits.line_bytes);
-    }
-    if (out.empty()) return false;
-    const size_t n = out.size();
-    if (file_table[fn].text_mode && n >= 2 && out[n - 1] == '\n' && out[n - 2] == '\r') {
-        out[n - 2] = '\n';
-        out.pop_back();
-    }
-    return true;
+    return read_stream_line(f, file_table[fn].text_mode, out, compiler.limits.line_bytes);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 
 #include "runtime/fatal.h"
 #include "runtime/host/paths.h"
+#include "runtime/host/region.h"
 #include "runtime/machine_ops.h"
 #include "runtime/platform.h"
 #include "runtime/screen.h"
@@ -361,17 +362,54 @@ object read_file_line(object x) {
         if (line.empty()) return -1;
         return sequence_from_bytes(line.data(), line.size());
     }
-    // A whole line of any length in one read; in text mode the CR of a CRLF line
-    // end can only stand right before the final LF.
-    static char* line = nullptr;
-    static size_t room = 0;
-    ssize_t n = getline(&line, &room, f);
-    if (n <= 0) return -1;
-    if (in.text_mode && n >= 2 && line[n - 1] == '\n' && line[n - 2] == '\r') {
-        line[n - 2] = '\n';
-        --n;
+    // No sequence can hold more elements than the value region has words.
+    static std::string line;
+    if (!read_stream_line(f, in.text_mode, line, host_heap_capacity() / sizeof(object))) return -1;
+    return sequence_from_bytes(line.data(), line.size());
+}
+
+namespace {
+
+// A line is read in pieces of this size; most lines take one.
+constexpr size_t LINE_PIECE_BYTES = 256;
+
+// Appends the next piece of a line from f to out: up to and including a
+// newline, or as much as the piece holds. False when nothing was left to read.
+// The text may hold 0 bytes, so its length comes from where fgets put the
+// newline or its terminator, found against a piece filled with newlines first:
+// the data holds a newline only as its last byte, right before the terminator.
+bool append_line_piece(FILE* f, std::string& out) {
+    char piece[LINE_PIECE_BYTES];
+    std::memset(piece, '\n', sizeof piece);
+    if (std::fgets(piece, sizeof piece, f) == nullptr) return false;
+    const char* newline = static_cast<const char*>(std::memchr(piece, '\n', sizeof piece));
+    size_t n;
+    if (newline == nullptr)
+        n = sizeof piece - 1;  // a full piece without a newline
+    else if (newline + 1 < piece + sizeof piece && newline[1] == '\0')
+        n = static_cast<size_t>(newline - piece) + 1;  // the line's own newline
+    else
+        n = static_cast<size_t>(newline - piece) - 1;  // a filled newline after the terminator
+    out.append(piece, n);
+    return true;
+}
+
+}  // namespace
+
+bool read_stream_line(FILE* f, bool text_mode, std::string& out, size_t max_bytes) {
+    out.clear();
+    while (append_line_piece(f, out)) {
+        if (out.back() == '\n') break;
+        if (out.size() > max_bytes) [[unlikely]] fatal_out_of_memory();
     }
-    return sequence_from_bytes(line, static_cast<size_t>(n));
+    if (out.empty()) return false;
+    const size_t n = out.size();
+    if (n > max_bytes) [[unlikely]] fatal_out_of_memory();
+    if (text_mode && n >= 2 && out[n - 1] == '\n' && out[n - 2] == '\r') {
+        out[n - 2] = '\n';
+        out.pop_back();
+    }
+    return true;
 }
 
 int32_t read_file_char(object x) {

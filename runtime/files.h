@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "runtime/object.h"
 
@@ -52,7 +53,14 @@ object open_file(object name, object mode);
 // close(x). Slots 0..2 are freed too, but the process's own streams stay open.
 void close_file(object x);
 // gets(x): the next line with its 10 (when it has one), or -1 at end of file.
+// A line longer than the value region could hold as a sequence ends the run
+// with the out-of-memory report.
 object read_file_line(object x);
+// The next line of stream f into out, as gets() reads it: its newline kept, 0
+// bytes kept, and in text mode a CR right before the final LF dropped. False at
+// the end of the stream. A line of more than max_bytes bytes ends the run with
+// the out-of-memory report.
+bool read_stream_line(FILE* f, bool text_mode, std::string& out, size_t max_bytes);
 // getc(x): the next byte 0..255, or -1 at end of file.
 int32_t read_file_char(object x);
 

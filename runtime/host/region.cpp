@@ -302,6 +302,8 @@ void* host_heap_expand(void* p, size_t n) {
     return value_heap_call([p, n] { return mi_expand(p, n); });
 }
 
+size_t host_heap_capacity() { return region_hi - region_lo; }
+
 bool host_heap_owns(const void* p) {
     uintptr_t a = reinterpret_cast<uintptr_t>(p);
     return a >= region_lo && a < region_hi;

@@ -23,6 +23,7 @@ size_t host_heap_size(const void* p);        // usable size of a heap block
 void* host_heap_realloc(void* p, size_t n);  // may move; nullptr on failure (p kept)
 void* host_heap_expand(void* p, size_t n);   // in place only; nullptr when it cannot
 bool host_heap_owns(const void* p);          // p lies inside the value region
+size_t host_heap_capacity();                 // the value region's size in bytes
 void host_heap_give_back_warm();             // the pages of the freed large blocks kept warm
 
 // The report made when the memory outside the value region runs out: the heap

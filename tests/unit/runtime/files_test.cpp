@@ -507,3 +507,47 @@ TEST(HostPaths, TranslatesBackslashesAndSplitsLists) {
 }
 
 }  // namespace
+
+namespace {
+
+// The lines of `text` as read_stream_line gives them, each within max_bytes.
+std::vector<std::string> stream_lines(const std::string& text, bool text_mode, size_t max_bytes) {
+    FILE* f = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+    std::vector<std::string> lines;
+    std::string line;
+    while (read_stream_line(f, text_mode, line, max_bytes)) lines.push_back(line);
+    std::fclose(f);
+    return lines;
+}
+
+}  // namespace
+
+TEST(StreamLines, KeepZeroBytesAndTheNewlineAndDropACrBeforeItInTextMode) {
+    const std::string long_line(1000, 'x');
+    struct Case {
+        std::string text;
+        bool text_mode;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"a\r\nb\n", true, {"a\n", "b\n"}},
+        {"a\r\nb\n", false, {"a\r\n", "b\n"}},
+        {"a\rb\r\r\n", true, {"a\rb\r\n"}},
+        {std::string("a\0b\n\0", 5), true, {std::string("a\0b\n", 4), std::string("\0", 1)}},
+        {"no newline", true, {"no newline"}},
+        {long_line + "\n" + long_line, true, {long_line + "\n", long_line}},
+        {"", true, {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(stream_lines(c.text, c.text_mode, 4096), c.lines);
+}
+
+TEST(StreamLines, ALineTooLongToHoldEndsTheRunAsExhaustedMemory) {
+    EXPECT_EXIT(
+        {
+            stream_lines(std::string(5000, 'a') + "\n", true, 1000);
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(1), "Your program has run out of memory");
+    // A line of exactly the limit is read.
+    EXPECT_EQ(stream_lines(std::string(999, 'a') + "\n", true, 1000).size(), 1u);
+}
