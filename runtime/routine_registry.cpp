@@ -1,6 +1,9 @@
 #include "runtime/routine_registry.h"
 
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "runtime/sequence_ops.h"
 #include "runtime/work_buffer.h"
@@ -13,6 +16,17 @@ const compiled_namespace_row END_NAMESPACES[] = {END_NAMESPACE_ROW};
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 int32_t namespace_count = 0;
+
+// The rows of each routine name, in ascending order, so that a search by name
+// visits only the rows of that name, in the order a scan of the whole table
+// would meet them.
+std::unordered_map<std::string_view, std::vector<int32_t>> rows_by_name;
+
+const std::vector<int32_t>& rows_named(const char* name) {
+    static const std::vector<int32_t> none;
+    auto found = rows_by_name.find(name);
+    return found == rows_by_name.end() ? none : found->second;
+}
 
 // A scan goes on while the row was declared before the asker; it also stops at
 // the end row, so an asker numbered past the end row cannot run off the table.
@@ -59,24 +73,25 @@ int32_t find_qualified(int32_t asker_seq, int32_t asker_file, char* colon) {
     }
     const char* routine = colon + 1;
     while (is_blank(*routine)) ++routine;
-    for (int32_t id = 0; in_scan(id, asker_seq); ++id) {
-        const compiled_routine_row& row = compiled_routine_table[id];
-        if (row.file_no == -found->file_no && std::strcmp(row.name, routine) == 0) return id;
+    for (int32_t id : rows_named(routine)) {
+        if (!in_scan(id, asker_seq)) break;
+        if (compiled_routine_table[id].file_no == -found->file_no) return id;
     }
     return -1;
 }
 
 int32_t find_plain(int32_t asker_seq, int32_t asker_file, const char* name) {
+    const std::vector<int32_t>& rows = rows_named(name);
     // A routine of the asker's own file first (file_no equal, so not global) ...
-    for (int32_t id = 0; in_scan(id, asker_seq); ++id) {
-        const compiled_routine_row& row = compiled_routine_table[id];
-        if (row.file_no == asker_file && std::strcmp(row.name, name) == 0) return id;
+    for (int32_t id : rows) {
+        if (!in_scan(id, asker_seq)) break;
+        if (compiled_routine_table[id].file_no == asker_file) return id;
     }
     // ... else the one global routine of that name; two of them are ambiguous.
     int32_t match = -1;
-    for (int32_t id = 0; in_scan(id, asker_seq); ++id) {
-        const compiled_routine_row& row = compiled_routine_table[id];
-        if (row.file_no < 0 && std::strcmp(row.name, name) == 0) {
+    for (int32_t id : rows) {
+        if (!in_scan(id, asker_seq)) break;
+        if (compiled_routine_table[id].file_no < 0) {
             if (match >= 0) return -1;
             match = id;
         }
@@ -95,7 +110,8 @@ void set_compiled_routine_tables(const compiled_routine_row* routines,
     compiled_routine_table = routines ? routines : END_ROWS;
     compiled_namespace_table = namespaces ? namespaces : END_NAMESPACES;
     int32_t n = 0;
-    while (compiled_routine_table[n].seq != END_ROW_SEQ) ++n;
+    rows_by_name.clear();
+    for (; compiled_routine_table[n].seq != END_ROW_SEQ; ++n) rows_by_name[compiled_routine_table[n].name].push_back(n);
     compiled_routine_count = n;
     n = 0;
     while (compiled_namespace_table[n].seq_limit != END_ROW_SEQ) ++n;

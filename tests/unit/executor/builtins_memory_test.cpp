@@ -3,6 +3,7 @@
 // buffers lie above 2 GB (the test program's own data), so their addresses
 // reach the handlers as doubles, the 64-bit path.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include <cstdint>
 #include <cstring>
@@ -12,13 +13,17 @@
 
 namespace {
 
-alignas(8) uint8_t buffer[32];
+// A buffer above the integer range of object words, as the addresses of a
+// program's memory are, so that its addresses take the 64-bit path.
+uint8_t* const buffer = static_cast<uint8_t*>(
+    mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+constexpr size_t BUFFER_SIZE = 32;
 
 class BuiltinMemoryTest : public ExecTest {
 protected:
     void SetUp() override {
         ExecTest::SetUp();
-        std::memset(buffer, 0, sizeof buffer);
+        std::memset(buffer, 0, BUFFER_SIZE);
     }
     static uintptr_t base() { return reinterpret_cast<uintptr_t>(buffer); }
     symbol_t address(size_t offset = 0) { return constant(address_to_atom(base() + offset)); }
