@@ -69,10 +69,11 @@ inline object integer_operation(const int32_t* ip, int32_t a, int32_t b) {
     if constexpr (op == AND) return a != 0 && b != 0;
     if constexpr (op == OR) return a != 0 || b != 0;
     if constexpr (op == XOR) return (a != 0) != (b != 0);
-    // Both words are 31-bit two's complement values: the bitwise results are too.
-    if constexpr (op == AND_BITS) return a & b;
-    if constexpr (op == OR_BITS) return a | b;
-    if constexpr (op == XOR_BITS) return a ^ b;
+    // Two words of the integer range give a result in it; a word above the
+    // range may give one outside it, which becomes a double.
+    if constexpr (op == AND_BITS) return integer_or_double_at(ip, a & b);
+    if constexpr (op == OR_BITS) return integer_or_double_at(ip, a | b);
+    if constexpr (op == XOR_BITS) return integer_or_double_at(ip, a ^ b);
 }
 
 // The same operators on two atoms as doubles, for the ones that have an
@@ -191,14 +192,15 @@ TV_HANDLER_BODY const int32_t* run_FLOOR_DIV(const int32_t* ip, object* v, const
     object* target = &v[ip[3]];
     if (is_integer(a) && is_integer(b)) {
         if (a >= 0 && b >= 1) {
-            store_value(target, a / b);
+            store_value(target, integer_or_double_at(ip, a / b));
         } else {
             double f = __builtin_floor(static_cast<double>(a) / static_cast<double>(b));
-            // The one quotient that may leave the integer range has a = -1073741824.
+            // Within the integer range the one quotient that may leave it has
+            // a = -1073741824; a word above the range may give others.
             if (a == MIN_INTEGER_WORD)
                 store_double(target, f, ip);
             else
-                store_value(target, double_to_int32(f));
+                store_value(target, integer_or_double_at(ip, static_cast<int64_t>(f)));
         }
     } else {
         store_value(target, binary_general(ip, FLOOR_DIV, a, b));
@@ -212,7 +214,8 @@ TV_HANDLER_BODY const int32_t* run_REMAINDER(const int32_t* ip, object* v, const
     if (b == 0) RTFatalAt(ip, REMAINDER_BY_ZERO_MESSAGE);
     if (!is_integer(b)) check_divisor(ip, b, REMAINDER_BY_ZERO_MESSAGE);
     object a = v[ip[1]];
-    object r = is_integer(a) && is_integer(b) ? a % b : binary_general(ip, REMAINDER, a, b);
+    // A remainder of words above the integer range may lie above it too.
+    object r = is_integer(a) && is_integer(b) ? integer_or_double_at(ip, a % b) : binary_general(ip, REMAINDER, a, b);
     store_value(&v[ip[3]], r);
     return next_after_result<REMAINDER>(ip, v);
 }
