@@ -24,11 +24,16 @@
 #include "executor/handler_support.h"
 #include "executor/run_errors.h"
 #include "runtime/arithmetic.h"
+#include "runtime/sequence_ops.h"
 
 // ---- slow paths (executor/arith_handlers.cpp) -------------------------------------------
 object binary_general(const int32_t* ip, int32_t op, object a, object b);
 object unary_general(const int32_t* ip, int32_t op, object a);
 [[noreturn]] void fail_type_check(const int32_t* ip, int32_t variable_position);
+// For a slot that holds no integer word: true when it holds a double that
+// integer() accepts, which is then replaced by its integer word, except -0.0,
+// which prints otherwise than 0 and stays; false for anything else.
+bool narrow_whole_double(object* slot);
 
 constexpr const char* DIVIDE_BY_ZERO_MESSAGE = "attempt to divide by 0";
 constexpr const char* REMAINDER_BY_ZERO_MESSAGE = "Can't get remainder of a number divided by 0";
@@ -220,6 +225,15 @@ TV_HANDLER_BODY const int32_t* run_REMAINDER(const int32_t* ip, object* v, const
     return next_after_result<REMAINDER>(ip, v);
 }
 
+// COMPARE: a, b, target: -1, 0 or 1 in the total order of all values; two
+// integers inline, anything else by compare_objects (which cannot fail).
+TV_HANDLER_BODY const int32_t* run_COMPARE(const int32_t* ip, object* v, const int32_t* code) {
+    object a = v[ip[1]], b = v[ip[2]];
+    object r = is_integer(a) && is_integer(b) ? (a > b) - (a < b) : compare_objects_general(a, b);
+    store_value(&v[ip[3]], r);
+    return after<COMPARE>(ip);
+}
+
 // POWER: two integers go to the POWER row's integer routine directly.
 TV_HANDLER_BODY const int32_t* run_POWER(const int32_t* ip, object* v, const int32_t* code) {
     object a = v[ip[1]], b = v[ip[2]];
@@ -318,8 +332,14 @@ TV_HANDLER_BODY const int32_t* run_IS_AN_OBJECT(const int32_t* ip, object* v, co
 }
 
 // INTEGER_CHECK, ATOM_CHECK, SEQUENCE_CHECK: variable.
+// A whole double of the integer range passes INTEGER_CHECK and is stored back
+// as its integer word, so that the variable's later uses take the integer
+// paths (narrow_whole_double, executor/arith_handlers.cpp). No program can
+// tell the two apart: they print, compare and compute alike.
 TV_HANDLER_BODY const int32_t* run_INTEGER_CHECK(const int32_t* ip, object* v, const int32_t* code) {
-    if (!is_integer_value(v[ip[1]])) fail_type_check(ip, 1);
+    if (!is_integer(v[ip[1]])) [[unlikely]] {
+        if (!narrow_whole_double(&v[ip[1]])) fail_type_check(ip, 1);
+    }
     return after<INTEGER_CHECK>(ip);
 }
 TV_HANDLER_BODY const int32_t* run_ATOM_CHECK(const int32_t* ip, object* v, const int32_t* code) {

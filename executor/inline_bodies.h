@@ -63,6 +63,7 @@
     X(DIVIDE, run_DIVIDE)                                                                                  \
     X(FLOOR_DIV, run_FLOOR_DIV)                                                                            \
     X(REMAINDER, run_REMAINDER)                                                                            \
+    X(COMPARE, run_COMPARE)                                                                                \
     X(UMINUS, run_UMINUS)                                                                                  \
     X(NOT, run_NOT)                                                                                        \
     X(DIV2, run_DIV2)                                                                                      \

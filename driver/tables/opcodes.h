@@ -111,7 +111,7 @@
     X(73, ARCTAN, OBJECT, ARCTAN, "st", NEXT, CALLED)                        /* a t: t := arctan(a)                 */ \
     X(74, LOG, OBJECT, LOG, "st", NEXT, CALLED)                              /* a t: t := log(a)                    */ \
     X(75, SPACE_USED, OBJECT, SPACE_USED, "x", NEXT, CALLED)                 /* _: nothing (never written)          */ \
-    X(76, COMPARE, INTEGER, COMPARE, "sst", NEXT, CALLED)                    /* a b t: t := compare(a, b)           */ \
+    X(76, COMPARE, INTEGER, COMPARE, "sst", NEXT, INLINE)                    /* a b t: t := compare(a, b)           */ \
     X(77, FIND, INTEGER, FIND, "sst", NEXT, CALLED)                          /* a s t: t := find(a, s)              */ \
     X(78, MATCH, INTEGER, MATCH, "sst", NEXT, CALLED)                        /* a s t: t := match(a, s)             */ \
     X(79, GET_KEY, INTEGER, GET_KEY, "t", NEXT, CALLED)                      /* t: t := get_key()                   */ \
