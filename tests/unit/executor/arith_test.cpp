@@ -297,7 +297,9 @@ TEST_F(ArithTest, IntegerCheckStoresAWholeDoubleBackAsItsIntegerWord) {
         symbol_t x = var("x", box_double(c.value));
         run({INTEGER_CHECK, x, RETURNT});
         expect_atom(value(x), c.after);
-        if (c.after.is_double) EXPECT_TRUE(std::signbit(double_value(value(x))));
+        if (c.after.is_double) {
+            EXPECT_TRUE(std::signbit(double_value(value(x))));
+        }
     }
     // A shared double leaves its other holders the double.
     object shared = box_double(5.0);
