@@ -169,7 +169,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void do_exec() {
 #define TV_LABEL_CALLED(handler) &&call_out
 #define TV_LABEL(number, name, result, handler, operands, flow, run) TV_LABEL_##run(handler),
     // Then the superinstructions' labels (executor/superinstructions.h).
-#define TV_SUPER_LABEL(name, plain, words) &&do_##name,
+#define TV_SUPER_LABEL(name, first, kind, second) &&do_##name,
     static void* const labels[OPCODE_COUNT + 1 + SUPERINSTRUCTION_COUNT] = {
         &&bad_opcode, TV_OPCODES(TV_LABEL) TV_SUPERINSTRUCTIONS(TV_SUPER_LABEL)};
 #undef TV_SUPER_LABEL
@@ -243,14 +243,15 @@ do_STARTLINE:
     DISPATCH();
 
     // The superinstructions: the whole run, or the plain instruction.
-do_GROW_READ_ELEMENT:
-    if (!grow_element_fast(ip, v)) goto do_RHS_SUBS;
-    ip = after_run<GROW_READ_ELEMENT>(ip);
-    DISPATCH();
-do_GROW_FETCHED_ELEMENT:
-    if (!grow_element_fast(ip, v)) goto call_out;
-    ip = after_run<GROW_FETCHED_ELEMENT>(ip);
-    DISPATCH();
+#define TV_RUN_SUPERINSTRUCTION(name, first, kind, second)                 \
+    do_##name : {                                                          \
+        const int32_t* run_end = run_superinstruction<name>(ip, v, code); \
+        if (!run_end) goto* labels[first];                                 \
+        ip = run_end;                                                      \
+        DISPATCH();                                                        \
+    }
+    TV_SUPERINSTRUCTIONS(TV_RUN_SUPERINSTRUCTION)
+#undef TV_RUN_SUPERINSTRUCTION
 
 do_CALL_BACK_RETURN:
     executor.code_pos = static_cast<int32_t>(ip - code) + 1;

@@ -7,33 +7,50 @@
 
 namespace {
 
-bool is_element_read(int32_t op) { return op == RHS_SUBS || op == RHS_SUBS_CHECK; }
 bool is_element_growth(int32_t op) { return op == APPEND || op == PREPEND || op == CONCAT; }
 bool is_element_store(int32_t op) { return op == ASSIGN_SUBS || op == ASSIGN_SUBS_CHECK || op == ASSIGN_SUBS_I; }
 
 static_assert(fixed_length(RHS_SUBS) == 4 && fixed_length(ASSIGN_OP_SUBS) == 4 && fixed_length(APPEND) == 4 &&
-              fixed_length(PREPEND) == 4 && fixed_length(CONCAT) == 4 && fixed_length(ASSIGN_SUBS) == 4);
+              fixed_length(PREPEND) == 4 && fixed_length(CONCAT) == 4 && fixed_length(ASSIGN_SUBS) == 4 &&
+              fixed_length(LESS) == 4 && fixed_length(COMPARE) == 4);
 
-// The superinstruction for the run of element growth starting at `first`
-// (the read, the growth and the store, one after the other), or 0: the
-// read's target t is the growth's first operand and its target and the
-// store's value, the store's sequence and index are the read's, and neither
-// is t, nor is the growth's other operand. t must be a temporary: while the
-// element grows, t holds nothing (no variable the report or a crash routine
-// could show).
-int32_t element_growth_at(const int32_t* first, const int32_t* end) {
-    int32_t super = is_element_read(first[0]) ? GROW_READ_ELEMENT
-                    : first[0] == ASSIGN_OP_SUBS ? GROW_FETCHED_ELEMENT
-                                                 : 0;
-    if (super == 0 || end - first < 12) return 0;
+// ELEMENT_GROWTH: the read's target t is the growth's first operand and its
+// target and the store's value, the store's sequence and index are the
+// read's, and neither is t, nor is the growth's other operand. t must be a
+// temporary: while the element grows, t holds nothing (no variable the report
+// or a crash routine could show).
+bool element_growth_fits(const int32_t* first, const int32_t* end) {
+    if (end - first < ELEMENT_GROWTH_WORDS) return false;
     const int32_t* growth = first + 4;
     const int32_t* store = first + 8;
     const int32_t s = first[1], k = first[2], t = first[3];
-    if (!is_element_growth(growth[0]) || !is_element_store(store[0])) return 0;
-    if (growth[1] != t || growth[3] != t || growth[2] == t) return 0;
-    if (store[1] != s || store[2] != k || store[3] != t || t == s || t == k) return 0;
-    if (!symbol_table.is_symbol(t) || entry_of(t).storage != STORAGE_TEMP) return 0;
-    return super;
+    if (!is_element_growth(growth[0]) || !is_element_store(store[0])) return false;
+    if (growth[1] != t || growth[3] != t || growth[2] == t) return false;
+    if (store[1] != s || store[2] != k || store[3] != t || t == s || t == k) return false;
+    return symbol_table.is_symbol(t) && entry_of(t).storage == STORAGE_TEMP;
+}
+
+// RELATION_BRANCH and COMPARE_BRANCH: the second instruction is the row's
+// jump (WHILE does what IF does; the _I forms of the fused comparisons what
+// the plain forms do) and tests the first one's target.
+bool branch_fits(const superinstruction_row& row, const int32_t* first, const int32_t* end) {
+    const int32_t* branch = first + 4;
+    if (end - branch < fixed_length(row.second)) return false;
+    const int32_t op = branch[0];
+    const bool same_jump = row.kind == RunKind::COMPARE_BRANCH ? opcode_handler[op] == row.second
+                                                               : op == row.second || (row.second == IF && op == WHILE);
+    return same_jump && branch[1] == first[3];
+}
+
+// The superinstruction whose run starts at `first`, or 0.
+int32_t superinstruction_at(const int32_t* first, const int32_t* end) {
+    for (int32_t super = FIRST_SUPERINSTRUCTION; super < SUPER_END; ++super) {
+        const superinstruction_row& row = row_of(super);
+        if (first[0] != row.first) continue;
+        bool fits = row.kind == RunKind::ELEMENT_GROWTH ? element_growth_fits(first, end) : branch_fits(row, first, end);
+        if (fits) return super;
+    }
+    return 0;
 }
 
 // Calls visit(opcode word, end of the code) for every instruction of every
@@ -67,6 +84,6 @@ void unmake_superinstructions(proc_shape_fn shape) {
 
 void make_superinstructions(proc_shape_fn shape) {
     for_each_instruction(shape, [](int32_t* word, const int32_t* end) {
-        if (int32_t super = element_growth_at(word, end)) *word = super;
+        if (int32_t super = superinstruction_at(word, end)) *word = super;
     });
 }

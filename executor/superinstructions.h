@@ -15,21 +15,50 @@
 #include <cstdint>
 
 #include "driver/tables/opcode_table.h"
+#include "executor/control.h"
 #include "executor/handler_support.h"
 #include "executor/subscripts.h"
 #include "runtime/sequence_ops.h"
 
-// The element growth of b[k] = append(b[k], x), b[k] = prepend(b[k], x),
-// b[k] &= x and b[k] = b[k] & x: "read s[k] into t; t := t op x; s[k] := t",
-// its read an RHS_SUBS (GROW_READ_ELEMENT) or the op= fetch ASSIGN_OP_SUBS
-// (GROW_FETCHED_ELEMENT).
-#define TV_SUPERINSTRUCTIONS(X)                  \
-    X(GROW_READ_ELEMENT, RHS_SUBS, 12)            \
-    X(GROW_FETCHED_ELEMENT, ASSIGN_OP_SUBS, 12)
+// X(name, the first instruction's opcode, kind of run, the second
+// instruction's opcode). The runs:
+//   ELEMENT_GROWTH   b[k] = append(b[k], x), b[k] = prepend(b[k], x),
+//                    b[k] &= x and b[k] = b[k] & x: "read s[k] into t;
+//                    t := t op x; s[k] := t", the read an RHS_SUBS or the op=
+//                    fetch ASSIGN_OP_SUBS (its second opcode is any of the
+//                    three growths, given as 0);
+//   RELATION_BRANCH  a relation of two atoms into t, then the conditional
+//                    jump on t: IF or WHILE (jump when false), NOT_IFW (when
+//                    true), SC1_AND_IF (when false) or SC1_OR_IF (when true);
+//   COMPARE_BRANCH   compare(a, b) into t, then a fused comparison of t
+//                    (LESS_IFW .. GREATER_IFW or their _I forms).
+enum class RunKind : uint8_t { ELEMENT_GROWTH, RELATION_BRANCH, COMPARE_BRANCH };
+
+#define TV_RELATION_BRANCHES(X, relation)                            \
+    X(relation##_THEN_IF, relation, RELATION_BRANCH, IF)             \
+    X(relation##_THEN_NOT_IF, relation, RELATION_BRANCH, NOT_IFW)    \
+    X(relation##_THEN_AND_IF, relation, RELATION_BRANCH, SC1_AND_IF) \
+    X(relation##_THEN_OR_IF, relation, RELATION_BRANCH, SC1_OR_IF)
+
+#define TV_SUPERINSTRUCTIONS(X)                                              \
+    X(GROW_READ_ELEMENT, RHS_SUBS, ELEMENT_GROWTH, 0)                        \
+    X(GROW_FETCHED_ELEMENT, ASSIGN_OP_SUBS, ELEMENT_GROWTH, 0)               \
+    TV_RELATION_BRANCHES(X, LESS)                                            \
+    TV_RELATION_BRANCHES(X, GREATEREQ)                                       \
+    TV_RELATION_BRANCHES(X, EQUALS)                                          \
+    TV_RELATION_BRANCHES(X, NOTEQ)                                           \
+    TV_RELATION_BRANCHES(X, LESSEQ)                                          \
+    TV_RELATION_BRANCHES(X, GREATER)                                         \
+    X(COMPARE_THEN_LESS_IFW, COMPARE, COMPARE_BRANCH, LESS_IFW)              \
+    X(COMPARE_THEN_GREATEREQ_IFW, COMPARE, COMPARE_BRANCH, GREATEREQ_IFW)    \
+    X(COMPARE_THEN_EQUALS_IFW, COMPARE, COMPARE_BRANCH, EQUALS_IFW)          \
+    X(COMPARE_THEN_NOTEQ_IFW, COMPARE, COMPARE_BRANCH, NOTEQ_IFW)            \
+    X(COMPARE_THEN_LESSEQ_IFW, COMPARE, COMPARE_BRANCH, LESSEQ_IFW)          \
+    X(COMPARE_THEN_GREATER_IFW, COMPARE, COMPARE_BRANCH, GREATER_IFW)
 
 enum Superinstruction : int32_t {
     SUPER_BEFORE_FIRST = OPCODE_COUNT,
-#define TV_SUPER_ENUM(name, plain, words) name,
+#define TV_SUPER_ENUM(name, first, kind, second) name,
     TV_SUPERINSTRUCTIONS(TV_SUPER_ENUM)
 #undef TV_SUPER_ENUM
     SUPER_END
@@ -37,28 +66,24 @@ enum Superinstruction : int32_t {
 constexpr int32_t FIRST_SUPERINSTRUCTION = OPCODE_COUNT + 1;
 constexpr int32_t SUPERINSTRUCTION_COUNT = SUPER_END - FIRST_SUPERINSTRUCTION;
 
-inline constexpr int32_t superinstruction_plain[SUPERINSTRUCTION_COUNT] = {
-#define TV_SUPER_PLAIN(name, plain, words) plain,
-    TV_SUPERINSTRUCTIONS(TV_SUPER_PLAIN)
-#undef TV_SUPER_PLAIN
+struct superinstruction_row {
+    int32_t first;   // the opcode of the run's first instruction
+    RunKind kind;
+    int32_t second;  // the opcode of its second instruction (0: see the kind)
 };
-inline constexpr int32_t superinstruction_words[SUPERINSTRUCTION_COUNT] = {
-#define TV_SUPER_WORDS(name, plain, words) words,
-    TV_SUPERINSTRUCTIONS(TV_SUPER_WORDS)
-#undef TV_SUPER_WORDS
+inline constexpr superinstruction_row superinstruction_rows[SUPERINSTRUCTION_COUNT] = {
+#define TV_SUPER_ROW(name, first, kind, second) {first, RunKind::kind, second},
+    TV_SUPERINSTRUCTIONS(TV_SUPER_ROW)
+#undef TV_SUPER_ROW
 };
+constexpr const superinstruction_row& row_of(int32_t super) {
+    return superinstruction_rows[super - FIRST_SUPERINSTRUCTION];
+}
 
 constexpr bool is_superinstruction(int32_t word) { return word >= FIRST_SUPERINSTRUCTION && word < SUPER_END; }
 // The opcode of the plain instruction an opcode word stands for (a plain
 // opcode stands for itself).
-constexpr int32_t plain_opcode(int32_t word) {
-    return is_superinstruction(word) ? superinstruction_plain[word - FIRST_SUPERINSTRUCTION] : word;
-}
-// The address after the whole run of a superinstruction at ip.
-template <int32_t super>
-TV_HANDLER_BODY const int32_t* after_run(const int32_t* ip) {
-    return ip + superinstruction_words[super - FIRST_SUPERINSTRUCTION];
-}
+constexpr int32_t plain_opcode(int32_t word) { return is_superinstruction(word) ? row_of(word).first : word; }
 
 // Every routine's code back to its plain opcodes (before InitBackEnd checks
 // the code), then the superinstructions written where their runs stand.
@@ -66,9 +91,12 @@ TV_HANDLER_BODY const int32_t* after_run(const int32_t* ip) {
 void unmake_superinstructions(proc_shape_fn shape);
 void make_superinstructions(proc_shape_fn shape);
 
-// ---- the handlers' fast paths ---------------------------------------------------------
+// ---- the handlers --------------------------------------------------------------------
+// Each takes the first instruction's address, the value table and the
+// running code, and gives the address after the run, or nullptr when the
+// plain instruction must run instead (having changed nothing).
 
-// GROW_READ_ELEMENT and GROW_FETCHED_ELEMENT: s k t; APPEND|PREPEND|CONCAT t x t;
+// ELEMENT_GROWTH: s k t; APPEND|PREPEND|CONCAT t x t;
 // ASSIGN_SUBS s k t. When s is a sequence held only by its slot, k an integer
 // inside it and the element a sequence that only s holds (t may still hold it
 // from an earlier run), the element grows in its own slot of s, in place when
@@ -107,4 +135,58 @@ inline bool grow_element_fast(const int32_t* ip, object* v) {
     add_reference(grown);
     *target = grown;
     return true;
+}
+
+constexpr int32_t ELEMENT_GROWTH_WORDS = 12;
+
+// RELATION_BRANCH: a b t; then IF/WHILE t j, NOT_IFW t j, SC1_AND_IF t _ j
+// or SC1_OR_IF t _ j. Two atoms are compared as the relation's inline rules
+// compare them and t receives 1 or 0, which as an integer passes the jump's
+// atom test; anything else is left to the plain code.
+constexpr bool jumps_when_true(int32_t branch) { return branch == NOT_IFW || branch == SC1_OR_IF; }
+
+template <int32_t super>
+TV_HANDLER_BODY const int32_t* relation_branch(const int32_t* ip, object* v, const int32_t* code) {
+    constexpr superinstruction_row row = row_of(super);
+    object a = v[ip[1]], b = v[ip[2]];
+    bool holds;
+    if (is_integer(a) && is_integer(b)) [[likely]] {
+        holds = relation_holds<int32_t>(row.first, a, b);
+    } else if (is_atom(a) && is_atom(b)) {
+        holds = relation_holds<double>(row.first, atom_value(a), atom_value(b));
+    } else {
+        return nullptr;
+    }
+    store_value(&v[ip[3]], holds);
+    const int32_t* branch = ip + 4;
+    constexpr int32_t length = fixed_length(row.second);
+    const bool jump = jumps_when_true(row.second) ? holds : !holds;
+    return jump ? jump_to(code, branch[length - 1]) : branch + length;
+}
+
+// COMPARE_BRANCH: a b t; then RELATION_IFW t c j. Never left to the plain
+// code: compare() cannot fail, and a c that is not an integer takes the
+// fused comparison's own rule for objects.
+template <int32_t super>
+TV_HANDLER_BODY const int32_t* compare_branch(const int32_t* ip, object* v, const int32_t* code) {
+    constexpr int32_t relation = relation_of_ifw(row_of(super).second);
+    object a = v[ip[1]], b = v[ip[2]];
+    object r = is_integer(a) && is_integer(b) ? (a > b) - (a < b) : compare_objects_general(a, b);
+    store_value(&v[ip[3]], r);
+    const int32_t* branch = ip + 4;
+    object c = v[branch[2]];
+    bool holds = is_integer(c) ? relation_holds<int32_t>(relation, r, c) : objects_relation_holds(relation, r, c);
+    return holds ? branch + fixed_length(LESS_IFW) : jump_to(code, branch[3]);
+}
+
+template <int32_t super>
+TV_HANDLER_BODY const int32_t* run_superinstruction(const int32_t* ip, object* v, const int32_t* code) {
+    constexpr RunKind kind = row_of(super).kind;
+    if constexpr (kind == RunKind::ELEMENT_GROWTH) {
+        return grow_element_fast(ip, v) ? ip + ELEMENT_GROWTH_WORDS : nullptr;
+    } else if constexpr (kind == RunKind::RELATION_BRANCH) {
+        return relation_branch<super>(ip, v, code);
+    } else {
+        return compare_branch<super>(ip, v, code);
+    }
 }

@@ -18,7 +18,7 @@ using SuperinstructionTest = ExecTest;
 // The top level's code as the executor left it.
 std::vector<int32_t> code_after_start() { return entry_of(toplevel_routine).il_code; }
 
-TEST_F(SuperinstructionTest, OnlyTheExactRunOfAnElementGrowthBecomesOne) {
+TEST_F(SuperinstructionTest, OnlyTheExactRunsBecomeOne) {
     symbol_t b = var("b", make_sequence({})), k = var("k", 1), x = var("x", 0);
     symbol_t t = temp(), u = temp();
     struct run_case {
@@ -27,7 +27,8 @@ TEST_F(SuperinstructionTest, OnlyTheExactRunOfAnElementGrowthBecomesOne) {
         int32_t first;  // the opcode word the first instruction is left with
     } cases[] = {
         {"append", {RHS_SUBS, b, k, t, APPEND, t, x, t, ASSIGN_SUBS, b, k, t}, GROW_READ_ELEMENT},
-        {"prepend", {RHS_SUBS_CHECK, b, k, t, PREPEND, t, x, t, ASSIGN_SUBS_I, b, k, t}, GROW_READ_ELEMENT},
+        {"prepend", {RHS_SUBS, b, k, t, PREPEND, t, x, t, ASSIGN_SUBS_I, b, k, t}, GROW_READ_ELEMENT},
+        {"a checked read", {RHS_SUBS_CHECK, b, k, t, PREPEND, t, x, t, ASSIGN_SUBS, b, k, t}, RHS_SUBS_CHECK},
         {"op= fetch", {ASSIGN_OP_SUBS, b, k, t, CONCAT, t, x, t, ASSIGN_SUBS_CHECK, b, k, t}, GROW_FETCHED_ELEMENT},
         {"another target", {RHS_SUBS, b, k, t, APPEND, t, x, u, ASSIGN_SUBS, b, k, u}, RHS_SUBS},
         {"another sequence", {RHS_SUBS, b, k, t, APPEND, t, x, t, ASSIGN_SUBS, u, k, t}, RHS_SUBS},
@@ -37,6 +38,17 @@ TEST_F(SuperinstructionTest, OnlyTheExactRunOfAnElementGrowthBecomesOne) {
         {"no growth between", {RHS_SUBS, b, k, t, PLUS, t, x, t, ASSIGN_SUBS, b, k, t}, RHS_SUBS},
         {"an integer read", {RHS_SUBS_I, b, k, t, APPEND, t, x, t, ASSIGN_SUBS, b, k, t}, RHS_SUBS_I},
         {"a variable between", {RHS_SUBS, b, k, x, APPEND, x, k, x, ASSIGN_SUBS, b, k, x}, RHS_SUBS},
+        {"less, if", {LESS, k, x, t, IF, t, 1}, LESS_THEN_IF},
+        {"less, while", {LESS, k, x, t, WHILE, t, 1}, LESS_THEN_IF},
+        {"greater, not", {GREATER, k, x, t, NOT_IFW, t, 1}, GREATER_THEN_NOT_IF},
+        {"equals, and", {EQUALS, k, x, t, SC1_AND_IF, t, t, 1}, EQUALS_THEN_AND_IF},
+        {"noteq, or", {NOTEQ, k, x, t, SC1_OR_IF, t, t, 1}, NOTEQ_THEN_OR_IF},
+        {"a jump on another value", {LESS, k, x, t, IF, u, 1}, LESS},
+        {"an arithmetic result", {PLUS, k, x, t, IF, t, 1}, PLUS},
+        {"compare, fused", {COMPARE, k, x, t, GREATEREQ_IFW, t, x, 1}, COMPARE_THEN_GREATEREQ_IFW},
+        {"compare, fused _I", {COMPARE, k, x, t, LESS_IFW_I, t, x, 1}, COMPARE_THEN_LESS_IFW},
+        {"compare, a plain if", {COMPARE, k, x, t, IF, t, 1}, COMPARE},
+        {"compare, the other operand", {COMPARE, k, x, t, EQUALS_IFW, x, t, 1}, COMPARE},
     };
     for (const run_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -181,6 +193,76 @@ TEST_F(SuperinstructionTest, AnotherHolderKeepsItsValue) {
     EXPECT_EQ(show(value(held)), "{1}");
     EXPECT_EQ(show(value(c)), "{{1,5},{}}");
     EXPECT_EQ(show(value(b)), "{{{{1,5},{6}},1,5},{6}}");
+}
+
+// A relation and the jump on its result: every kind of jump, integers,
+// doubles and a mix; the result is left in t as the plain code leaves it.
+TEST_F(SuperinstructionTest, ARelationAndItsJumpGoWhereThePlainCodeGoes) {
+    struct branch_case {
+        Opcode relation, jump;
+        object a, b;
+        bool jumps;
+    } cases[] = {
+        {LESS, IF, 1, 2, false},
+        {LESS, WHILE, 2, 1, true},
+        {LESSEQ, IF, box_double(4.0), box_double(4.0), false},
+        {GREATER, NOT_IFW, 3, box_double(2.5), true},
+        {GREATEREQ, NOT_IFW, 2, 3, false},
+        {EQUALS, SC1_AND_IF, box_double(2.0), 2, false},
+        {NOTEQ, SC1_AND_IF, 2, 2, true},
+        {GREATER, SC1_OR_IF, 5, 4, true},
+        {LESS, SC1_OR_IF, 5, 4, false},
+    };
+    for (const branch_case& c : cases) {
+        SCOPED_TRACE(std::string(opcode_names[c.relation]) + " " + opcode_names[c.jump]);
+        symbol_t a = constant(c.a), b = constant(c.b), t = temp(), marks = var("marks", 0);
+        symbol_t one = integer(1), two = integer(2);
+        // t := a rel b; the jump to J; ASSIGN 1 marks; ELSE E; J: ASSIGN 2 marks; E: RETURNT
+        std::vector<int32_t> code = {c.relation, a, b, t, c.jump, t};
+        if (c.jump == SC1_AND_IF || c.jump == SC1_OR_IF) code.push_back(t);
+        const int32_t j = static_cast<int32_t>(code.size()) + 7;
+        code.insert(code.end(), {j, ASSIGN, one, marks, ELSE, j + 3, ASSIGN, two, marks, RETURNT});
+        run(code);
+        EXPECT_GT(code_after_start()[0], OPCODE_COUNT);
+        EXPECT_INTEGER(value(marks), c.jumps ? 2 : 1);
+        EXPECT_INTEGER(value(t), relation_holds<double>(c.relation, atom_value(c.a), atom_value(c.b)) ? 1 : 0);
+    }
+}
+
+// Two sequences compared by a relation give a sequence, which the jump
+// refuses: the plain code runs and reports it.
+TEST_F(SuperinstructionTest, ARelationOfSequencesIsLeftToThePlainCode) {
+    symbol_t a = constant(make_sequence({1, 2})), b = constant(make_sequence({1, 3})), t = temp();
+    EXPECT_EXIT((prepare_fatal_path(), run({LESS, a, b, t, IF, t, 8, RETURNT})), ::testing::ExitedWithCode(1),
+                "true/false condition must be an ATOM");
+}
+
+// compare() and the fused comparison of its result, with integers, a double
+// and sequences on either side, and a compared value that is no integer.
+TEST_F(SuperinstructionTest, ACompareAndItsFusedComparisonGoWhereThePlainCodeGoes) {
+    struct compare_case {
+        Opcode fused;
+        object a, b, c;
+        bool holds;
+    } cases[] = {
+        {GREATEREQ_IFW, 3, 2, 0, true},
+        {GREATEREQ_IFW, 2, 3, 0, false},
+        {LESS_IFW_I, box_double(1.5), 2, 0, true},
+        {EQUALS_IFW, make_sequence({1}), make_sequence({1}), 0, true},
+        {GREATER_IFW, make_sequence({}), 7, box_double(0.5), true},
+        {NOTEQ_IFW, 1, 1, box_double(0.0), false},
+        {LESSEQ_IFW, 4, 5, make_sequence({}), true},  // every atom comes before every sequence
+    };
+    for (const compare_case& c : cases) {
+        SCOPED_TRACE(opcode_names[c.fused]);
+        symbol_t a = constant(c.a), b = constant(c.b), k = constant(c.c), t = temp(), marks = var("marks", 0);
+        symbol_t one = integer(1), two = integer(2);
+        // t := compare(a, b); to J unless t rel k; ASSIGN 1 marks; ELSE E; J: ASSIGN 2 marks; E: RETURNT
+        run({COMPARE, a, b, t, c.fused, t, k, 14, ASSIGN, one, marks, ELSE, 17, ASSIGN, two, marks, RETURNT});
+        EXPECT_EQ(code_after_start()[0], COMPARE_THEN_LESS_IFW + (opcode_handler[c.fused] - LESS_IFW));
+        EXPECT_INTEGER(value(marks), c.holds ? 1 : 2);
+        EXPECT_INTEGER(value(t), compare_objects(c.a, c.b));
+    }
 }
 
 }  // namespace
