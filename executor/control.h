@@ -47,7 +47,7 @@ TV_HANDLER_BODY const int32_t* run_ASSIGN(const int32_t* ip, object* v, const in
     object x = v[ip[1]];
     add_reference(x);
     store_value(&v[ip[2]], x);
-    return past_passed_check(after<ASSIGN>(ip), v);
+    return after<ASSIGN>(ip);
 }
 
 // RIGHT_BRACE_2: element 2, element 1, target.
@@ -74,7 +74,7 @@ TV_HANDLER_BODY const int32_t* run_PLUS1(const int32_t* ip, object* v, const int
     object a = v[ip[1]];
     object r = is_integer(a) ? integer_or_double_at(ip, static_cast<int64_t>(a) + 1) : plus_one_general(ip, a);
     store_value(&v[ip[3]], r);
-    return past_passed_check(after<PLUS1>(ip), v);
+    return after<PLUS1>(ip);
 }
 
 // GLOBAL_INIT_CHECK, PRIVATE_INIT_CHECK: variable. The value is compared with

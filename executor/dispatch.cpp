@@ -217,7 +217,7 @@ do_RETURNT:
     // every error) is the out-of-line handler's, from the start.
 do_RHS_SUBS:
     if (!rhs_subs_fast(v[ip[1]], v[ip[2]], &v[ip[3]])) goto call_out;
-    ip = past_passed_check(after<RHS_SUBS>(ip), v);
+    ip = after<RHS_SUBS>(ip);
     DISPATCH();
 do_ASSIGN_SUBS:
     if (!assign_subs_fast(&v[ip[1]], v[ip[2]], v[ip[3]])) goto call_out;
@@ -246,7 +246,9 @@ do_STARTLINE:
 #define TV_RUN_SUPERINSTRUCTION(name, first, kind, second)                 \
     do_##name : {                                                          \
         const int32_t* run_end = run_superinstruction<name>(ip, v, code); \
-        if (!run_end) goto* labels[first];                                 \
+        if constexpr (may_run_plain(name)) {                               \
+            if (!run_end) goto* labels[first];                             \
+        }                                                                  \
         ip = run_end;                                                      \
         DISPATCH();                                                        \
     }

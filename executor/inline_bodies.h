@@ -82,3 +82,14 @@
 // A body that changes the running code (a return): the loop takes the code
 // afresh after it.
 constexpr bool switches_code(int32_t op) { return opcode_flows[op] == Flow::CALL || opcode_flows[op] == Flow::RETURN; }
+
+// The inline body of the handler that runs opcode op (an opcode of the list
+// above, or one that shares such a handler), for the superinstructions that
+// do an instruction's work and then more (executor/superinstructions.h).
+template <int32_t op>
+TV_HANDLER_BODY const int32_t* run_inline_body(const int32_t* ip, object* v, const int32_t* code) {
+#define TV_BODY_OF(handler, body) if constexpr (opcode_handler[op] == handler) return body(ip, v, code); else
+    TV_INLINE_BODIES(TV_BODY_OF)
+#undef TV_BODY_OF
+    static_assert(op == 0, "no inline body runs this opcode");
+}

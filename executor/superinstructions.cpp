@@ -1,6 +1,7 @@
 // Writing and unwriting the superinstructions over the routines' code.
 #include "executor/superinstructions.h"
 
+#include <array>
 #include <vector>
 
 #include "frontend/symtab.h"
@@ -42,14 +43,41 @@ bool branch_fits(const superinstruction_row& row, const int32_t* first, const in
     return same_jump && branch[1] == first[3];
 }
 
+// CHECKED_RESULT: the second instruction is the row's check.
+bool check_fits(const superinstruction_row& row, const int32_t* first, const int32_t* end) {
+    const int32_t* check = first + fixed_length(row.first);
+    return end - check >= fixed_length(row.second) && check[0] == row.second;
+}
+
+bool run_fits(const superinstruction_row& row, const int32_t* first, const int32_t* end) {
+    switch (row.kind) {
+        case RunKind::ELEMENT_GROWTH: return element_growth_fits(first, end);
+        case RunKind::CHECKED_RESULT: return check_fits(row, first, end);
+        default: return branch_fits(row, first, end);
+    }
+}
+
+// first_rows[op]: the first superinstruction whose run starts with opcode op
+// (the rows of one opcode stand together), or 0.
+constexpr std::array<int32_t, OPCODE_COUNT + 1> first_rows = [] {
+    std::array<int32_t, OPCODE_COUNT + 1> rows{};
+    for (int32_t super = SUPER_END - 1; super >= FIRST_SUPERINSTRUCTION; --super) rows[row_of(super).first] = super;
+    return rows;
+}();
+
+constexpr bool rows_of_one_opcode_stand_together() {
+    for (int32_t super = FIRST_SUPERINSTRUCTION + 1; super < SUPER_END; ++super)
+        if (row_of(super).first != row_of(super - 1).first && first_rows[row_of(super).first] != super) return false;
+    return true;
+}
+static_assert(rows_of_one_opcode_stand_together());
+
 // The superinstruction whose run starts at `first`, or 0.
 int32_t superinstruction_at(const int32_t* first, const int32_t* end) {
-    for (int32_t super = FIRST_SUPERINSTRUCTION; super < SUPER_END; ++super) {
-        const superinstruction_row& row = row_of(super);
-        if (first[0] != row.first) continue;
-        bool fits = row.kind == RunKind::ELEMENT_GROWTH ? element_growth_fits(first, end) : branch_fits(row, first, end);
-        if (fits) return super;
-    }
+    const int32_t op = first[0];
+    if (!is_opcode(op)) return 0;
+    for (int32_t super = first_rows[op]; super != 0 && super < SUPER_END && row_of(super).first == op; ++super)
+        if (run_fits(row_of(super), first, end)) return super;
     return 0;
 }
 

@@ -17,6 +17,7 @@
 #include "driver/tables/opcode_table.h"
 #include "executor/control.h"
 #include "executor/handler_support.h"
+#include "executor/inline_bodies.h"
 #include "executor/subscripts.h"
 #include "runtime/sequence_ops.h"
 
@@ -31,8 +32,13 @@
 //                    jump on t: IF or WHILE (jump when false), NOT_IFW (when
 //                    true), SC1_AND_IF (when false) or SC1_OR_IF (when true);
 //   COMPARE_BRANCH   compare(a, b) into t, then a fused comparison of t
-//                    (LESS_IFW .. GREATER_IFW or their _I forms).
-enum class RunKind : uint8_t { ELEMENT_GROWTH, RELATION_BRANCH, COMPARE_BRANCH };
+//                    (LESS_IFW .. GREATER_IFW or their _I forms);
+//   CHECKED_RESULT   an assignment, a subscript read or an arithmetic
+//                    operation, then the INTEGER_CHECK or ATOM_CHECK that
+//                    follows it (the front end checks a typed variable right
+//                    after each store into it).
+// Rows with the same first opcode stand together.
+enum class RunKind : uint8_t { ELEMENT_GROWTH, RELATION_BRANCH, COMPARE_BRANCH, CHECKED_RESULT };
 
 #define TV_RELATION_BRANCHES(X, relation)                            \
     X(relation##_THEN_IF, relation, RELATION_BRANCH, IF)             \
@@ -40,8 +46,13 @@ enum class RunKind : uint8_t { ELEMENT_GROWTH, RELATION_BRANCH, COMPARE_BRANCH }
     X(relation##_THEN_AND_IF, relation, RELATION_BRANCH, SC1_AND_IF) \
     X(relation##_THEN_OR_IF, relation, RELATION_BRANCH, SC1_OR_IF)
 
+#define TV_CHECKED_RESULTS(X, op)                                      \
+    X(op##_THEN_INTEGER_CHECK, op, CHECKED_RESULT, INTEGER_CHECK)      \
+    X(op##_THEN_ATOM_CHECK, op, CHECKED_RESULT, ATOM_CHECK)
+
 #define TV_SUPERINSTRUCTIONS(X)                                              \
     X(GROW_READ_ELEMENT, RHS_SUBS, ELEMENT_GROWTH, 0)                        \
+    TV_CHECKED_RESULTS(X, RHS_SUBS)                                          \
     X(GROW_FETCHED_ELEMENT, ASSIGN_OP_SUBS, ELEMENT_GROWTH, 0)               \
     TV_RELATION_BRANCHES(X, LESS)                                            \
     TV_RELATION_BRANCHES(X, GREATEREQ)                                       \
@@ -54,7 +65,24 @@ enum class RunKind : uint8_t { ELEMENT_GROWTH, RELATION_BRANCH, COMPARE_BRANCH }
     X(COMPARE_THEN_EQUALS_IFW, COMPARE, COMPARE_BRANCH, EQUALS_IFW)          \
     X(COMPARE_THEN_NOTEQ_IFW, COMPARE, COMPARE_BRANCH, NOTEQ_IFW)            \
     X(COMPARE_THEN_LESSEQ_IFW, COMPARE, COMPARE_BRANCH, LESSEQ_IFW)          \
-    X(COMPARE_THEN_GREATER_IFW, COMPARE, COMPARE_BRANCH, GREATER_IFW)
+    X(COMPARE_THEN_GREATER_IFW, COMPARE, COMPARE_BRANCH, GREATER_IFW)       \
+    TV_CHECKED_RESULTS(X, ASSIGN)                                            \
+    TV_CHECKED_RESULTS(X, ASSIGN_I)                                          \
+    TV_CHECKED_RESULTS(X, PLUS1)                                             \
+    TV_CHECKED_RESULTS(X, PLUS1_I)                                           \
+    TV_CHECKED_RESULTS(X, RHS_SUBS_CHECK)                                    \
+    TV_CHECKED_RESULTS(X, RHS_SUBS_I)                                        \
+    TV_CHECKED_RESULTS(X, PLUS)                                              \
+    TV_CHECKED_RESULTS(X, PLUS_I)                                            \
+    TV_CHECKED_RESULTS(X, MINUS)                                             \
+    TV_CHECKED_RESULTS(X, MINUS_I)                                           \
+    TV_CHECKED_RESULTS(X, MULTIPLY)                                          \
+    TV_CHECKED_RESULTS(X, DIVIDE)                                            \
+    TV_CHECKED_RESULTS(X, FLOOR_DIV)                                         \
+    TV_CHECKED_RESULTS(X, REMAINDER)                                         \
+    TV_CHECKED_RESULTS(X, UMINUS)                                            \
+    TV_CHECKED_RESULTS(X, DIV2)                                              \
+    TV_CHECKED_RESULTS(X, FLOOR_DIV2)
 
 enum Superinstruction : int32_t {
     SUPER_BEFORE_FIRST = OPCODE_COUNT,
@@ -179,6 +207,33 @@ TV_HANDLER_BODY const int32_t* compare_branch(const int32_t* ip, object* v, cons
     return holds ? branch + fixed_length(LESS_IFW) : jump_to(code, branch[3]);
 }
 
+// CHECKED_RESULT: the first instruction as its handler does it, then the
+// check. A subscript read outside its fast path is left to the plain code.
+template <int32_t super>
+TV_HANDLER_BODY const int32_t* checked_result(const int32_t* ip, object* v, const int32_t* code) {
+    constexpr superinstruction_row row = row_of(super);
+    const int32_t* check;
+    if constexpr (opcode_handler[row.first] == RHS_SUBS) {
+        if (!rhs_subs_fast(v[ip[1]], v[ip[2]], &v[ip[3]])) return nullptr;
+        check = after<RHS_SUBS>(ip);
+    } else {
+        check = run_inline_body<row.first>(ip, v, code);
+    }
+    return past_check_if_passed<row.second>(check, v);
+}
+
+// Whether a superinstruction may leave its run to the plain code (its
+// handler may give nullptr).
+constexpr bool may_run_plain(int32_t super) {
+    switch (row_of(super).kind) {
+        case RunKind::ELEMENT_GROWTH:
+        case RunKind::RELATION_BRANCH: return true;
+        case RunKind::COMPARE_BRANCH: return false;
+        case RunKind::CHECKED_RESULT: return opcode_handler[row_of(super).first] == RHS_SUBS;
+    }
+    return true;
+}
+
 template <int32_t super>
 TV_HANDLER_BODY const int32_t* run_superinstruction(const int32_t* ip, object* v, const int32_t* code) {
     constexpr RunKind kind = row_of(super).kind;
@@ -186,7 +241,9 @@ TV_HANDLER_BODY const int32_t* run_superinstruction(const int32_t* ip, object* v
         return grow_element_fast(ip, v) ? ip + ELEMENT_GROWTH_WORDS : nullptr;
     } else if constexpr (kind == RunKind::RELATION_BRANCH) {
         return relation_branch<super>(ip, v, code);
-    } else {
+    } else if constexpr (kind == RunKind::COMPARE_BRANCH) {
         return compare_branch<super>(ip, v, code);
+    } else {
+        return checked_result<super>(ip, v, code);
     }
 }

@@ -49,6 +49,12 @@ TEST_F(SuperinstructionTest, OnlyTheExactRunsBecomeOne) {
         {"compare, fused _I", {COMPARE, k, x, t, LESS_IFW_I, t, x, 1}, COMPARE_THEN_LESS_IFW},
         {"compare, a plain if", {COMPARE, k, x, t, IF, t, 1}, COMPARE},
         {"compare, the other operand", {COMPARE, k, x, t, EQUALS_IFW, x, t, 1}, COMPARE},
+        {"a sum and its check", {PLUS, k, x, t, INTEGER_CHECK, t}, PLUS_THEN_INTEGER_CHECK},
+        {"an _I sum and its check", {PLUS_I, k, x, t, ATOM_CHECK, t}, PLUS_I_THEN_ATOM_CHECK},
+        {"an assignment and its check", {ASSIGN, k, t, INTEGER_CHECK, t}, ASSIGN_THEN_INTEGER_CHECK},
+        {"a read and its check", {RHS_SUBS, b, k, t, ATOM_CHECK, t}, RHS_SUBS_THEN_ATOM_CHECK},
+        {"a halving and its check", {DIV2, k, 0, t, INTEGER_CHECK, t}, DIV2_THEN_INTEGER_CHECK},
+        {"a sequence check", {PLUS, k, x, t, SEQUENCE_CHECK, t}, PLUS},
     };
     for (const run_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -263,6 +269,29 @@ TEST_F(SuperinstructionTest, ACompareAndItsFusedComparisonGoWhereThePlainCodeGoe
         EXPECT_INTEGER(value(marks), c.holds ? 1 : 2);
         EXPECT_INTEGER(value(t), compare_objects(c.a, c.b));
     }
+}
+
+// A result and the check of the variable that receives it: a check that
+// passes is done with the result; one that fails runs as itself, which
+// narrows a whole double or reports the variable.
+TEST_F(SuperinstructionTest, AResultAndItsCheckPassAndFailAsThePlainCodeDoes) {
+    symbol_t a = constant(box_double(1.5)), b = constant(box_double(0.5)), two = integer(2), three = integer(3);
+    symbol_t whole = var("whole"), sum = var("sum"), list = constant(make_sequence({1, 2})), element = var("element");
+    run({PLUS, a, b, whole, INTEGER_CHECK, whole,   // 2.0: narrowed by the check
+         PLUS, three, three, sum, INTEGER_CHECK, sum,  // passes with the sum
+         RHS_SUBS, list, two, element, ATOM_CHECK, element, RETURNT});
+    EXPECT_EQ(code_after_start()[0], PLUS_THEN_INTEGER_CHECK);
+    EXPECT_INTEGER(value(whole), 2);
+    EXPECT_INTEGER(value(sum), 6);
+    EXPECT_INTEGER(value(element), 2);
+
+    symbol_t half = var("half");
+    EXPECT_EXIT((prepare_fatal_path(), run({PLUS, a, three, half, INTEGER_CHECK, half, RETURNT})),
+                ::testing::ExitedWithCode(1), "type_check error");
+    // A read that leaves its fast path reports as the plain read does.
+    symbol_t past = integer(9);
+    EXPECT_EXIT((prepare_fatal_path(), run({RHS_SUBS, list, past, element, ATOM_CHECK, element, RETURNT})),
+                ::testing::ExitedWithCode(1), "subscript value 9 is out of bounds");
 }
 
 }  // namespace
