@@ -19,7 +19,7 @@ end
 
 local function custom_sort(custom_compare, x)
   local last = #x
-  local gap = last // 10 + 1
+  local gap = math.floor(last / 10) + 1
   while true do
     local first = gap + 1
     for i = first, last do
@@ -63,4 +63,4 @@ for i = 2, N do
     wrong = wrong + 1
   end
 end
-print(string.format("%d %d %d %d", s[1], s[N // 2], s[N], wrong))
+print(string.format("%d %d %d %d", s[1], s[math.floor(N / 2)], s[N], wrong))
