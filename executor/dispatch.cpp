@@ -219,6 +219,11 @@ do_RHS_SUBS:
     if (!rhs_subs_fast(v[ip[1]], v[ip[2]], &v[ip[3]])) goto call_out;
     ip = after<RHS_SUBS>(ip);
     DISPATCH();
+do_ASSIGN_OP_SUBS:
+    // The fetch of x[i] op= v reads as RHS_SUBS does.
+    if (!rhs_subs_fast(v[ip[1]], v[ip[2]], &v[ip[3]])) goto call_out;
+    ip = after<ASSIGN_OP_SUBS>(ip);
+    DISPATCH();
 do_ASSIGN_SUBS:
     if (!assign_subs_fast(&v[ip[1]], v[ip[2]], v[ip[3]])) goto call_out;
     ip = after<ASSIGN_SUBS>(ip);

@@ -13,8 +13,8 @@
 // The inline handlers not listed here have labels of their own in the loop:
 // PROC, RETURNT and CALL_BACK_RETURN (they switch code or end the loop), and
 // the ones with a fast path that leaves the rest of the work to their
-// out-of-line handler (RHS_SUBS, ASSIGN_SUBS, LENGTH, APPEND, CONCAT,
-// STARTLINE).
+// out-of-line handler (RHS_SUBS, ASSIGN_OP_SUBS, ASSIGN_SUBS, LENGTH, APPEND,
+// CONCAT, STARTLINE).
 #pragma once
 
 #include "executor/arith_handlers.h"
