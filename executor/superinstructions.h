@@ -8,8 +8,9 @@
 // run for the common case and otherwise runs the plain instruction it stands
 // for; the run's other instructions follow as they are. A jump into a run
 // lands on one of its plain instructions and runs the plain code from there.
-//
-//   X(name, plain opcode, words in the run)
+// Each superinstruction's first opcode is exactly the opcode it replaces, so
+// the next start (unmake_superinstructions) gives the plain code back word
+// for word.
 #pragma once
 
 #include <cstdint>
@@ -65,7 +66,7 @@ enum class RunKind : uint8_t { ELEMENT_GROWTH, RELATION_BRANCH, COMPARE_BRANCH, 
     X(COMPARE_THEN_EQUALS_IFW, COMPARE, COMPARE_BRANCH, EQUALS_IFW)          \
     X(COMPARE_THEN_NOTEQ_IFW, COMPARE, COMPARE_BRANCH, NOTEQ_IFW)            \
     X(COMPARE_THEN_LESSEQ_IFW, COMPARE, COMPARE_BRANCH, LESSEQ_IFW)          \
-    X(COMPARE_THEN_GREATER_IFW, COMPARE, COMPARE_BRANCH, GREATER_IFW)       \
+    X(COMPARE_THEN_GREATER_IFW, COMPARE, COMPARE_BRANCH, GREATER_IFW)        \
     TV_CHECKED_RESULTS(X, ASSIGN)                                            \
     TV_CHECKED_RESULTS(X, ASSIGN_I)                                          \
     TV_CHECKED_RESULTS(X, PLUS1)                                             \
