@@ -2,6 +2,8 @@
 // inline bodies (executor/arith_handlers.h).
 #include "executor/arith_handlers.h"
 
+#include <cmath>
+
 #include "executor/handlers.h"
 #include "library/text_number.h"
 #include "runtime/sequence_ops.h"
@@ -16,6 +18,15 @@ object binary_general(const int32_t* ip, int32_t op, object a, object b) {
 object unary_general(const int32_t* ip, int32_t op, object a) {
     note_running(ip);
     return apply_unary_operation(op, a);
+}
+
+bool narrow_whole_double(object* slot) {
+    object x = *slot;
+    if (!is_double(x)) return false;
+    object n = narrow_double(x);
+    if (!is_integer(n)) return false;
+    if (n != 0 || !std::signbit(double_value(x))) store_value(slot, n);
+    return true;
 }
 
 void fail_type_check(const int32_t* ip, int32_t variable_position) {

@@ -11,8 +11,9 @@
 //
 // Bodies take the address of the opcode word (ip), the value table (v) and
 // the running code, and return the address of the next instruction
-// (executor/handler_support.h); the arithmetic ones go on past a type check
-// of their result that passes (past_passed_check). Slow paths are out of line
+// (executor/handler_support.h); a type check of the result that follows is
+// the check's own instruction, or done with the handler's as one
+// superinstruction (executor/superinstructions.h). Slow paths are out of line
 // (executor/arith_handlers.cpp) and record the instruction's position in
 // code_pos before they call the table, whose errors and crash routines may
 // look at it.
@@ -24,11 +25,16 @@
 #include "executor/handler_support.h"
 #include "executor/run_errors.h"
 #include "runtime/arithmetic.h"
+#include "runtime/sequence_ops.h"
 
 // ---- slow paths (executor/arith_handlers.cpp) -------------------------------------------
 object binary_general(const int32_t* ip, int32_t op, object a, object b);
 object unary_general(const int32_t* ip, int32_t op, object a);
 [[noreturn]] void fail_type_check(const int32_t* ip, int32_t variable_position);
+// For a slot that holds no integer word: true when it holds a double that
+// integer() accepts, which is then replaced by its integer word, except -0.0,
+// which prints otherwise than 0 and stays; false for anything else.
+bool narrow_whole_double(object* slot);
 
 constexpr const char* DIVIDE_BY_ZERO_MESSAGE = "attempt to divide by 0";
 constexpr const char* REMAINDER_BY_ZERO_MESSAGE = "Can't get remainder of a number divided by 0";
@@ -69,10 +75,11 @@ inline object integer_operation(const int32_t* ip, int32_t a, int32_t b) {
     if constexpr (op == AND) return a != 0 && b != 0;
     if constexpr (op == OR) return a != 0 || b != 0;
     if constexpr (op == XOR) return (a != 0) != (b != 0);
-    // Both words are 31-bit two's complement values: the bitwise results are too.
-    if constexpr (op == AND_BITS) return a & b;
-    if constexpr (op == OR_BITS) return a | b;
-    if constexpr (op == XOR_BITS) return a ^ b;
+    // Two words of the integer range give a result in it; a word above the
+    // range may give one outside it, which becomes a double.
+    if constexpr (op == AND_BITS) return integer_or_double_at(ip, a & b);
+    if constexpr (op == OR_BITS) return integer_or_double_at(ip, a | b);
+    if constexpr (op == XOR_BITS) return integer_or_double_at(ip, a ^ b);
 }
 
 // The same operators on two atoms as doubles, for the ones that have an
@@ -87,26 +94,6 @@ inline void store_double_operation(object* slot, double x, double y, const int32
     if constexpr (is_relation(op)) store_value(slot, relation_holds<double>(op, x, y));
 }
 
-// The results of arithmetic are the ones the front end checks most often:
-// the inline arithmetic handlers go on past a check that passes.
-constexpr bool is_inline_arithmetic(int32_t op) {
-    return op == PLUS || op == MINUS || op == MULTIPLY || op == DIVIDE || op == FLOOR_DIV || op == REMAINDER ||
-           op == UMINUS || op == DIV2 || op == FLOOR_DIV2;
-}
-
-// The instruction after the handler of opcode op at ip has stored its
-// result; next_after_double after it has stored a double.
-template <int32_t op>
-TV_HANDLER_BODY const int32_t* next_after_result(const int32_t* ip, object* v) {
-    if constexpr (is_inline_arithmetic(op)) return past_passed_check(after<op>(ip), v);
-    return after<op>(ip);
-}
-template <int32_t op>
-TV_HANDLER_BODY const int32_t* next_after_double(const int32_t* ip, object* v) {
-    if constexpr (is_inline_arithmetic(op)) return past_passed_check<true>(after<op>(ip), v, ip[target_offset(op)]);
-    return after<op>(ip);
-}
-
 // PLUS, PLUS_I, MINUS, MINUS_I, the six comparisons, AND, OR, XOR, AND_BITS,
 // OR_BITS, XOR_BITS: a, b, target. PLUS_I and MINUS_I take the PLUS and MINUS
 // rows of the table.
@@ -119,15 +106,15 @@ TV_HANDLER_BODY const int32_t* run_binary(const int32_t* ip, object* v, const in
         r = integer_operation<op>(ip, a, b);
     } else if (has_double_path<op> && both_doubles(a, b)) {
         store_double_operation<op>(target, double_value(a), double_value(b), ip);
-        return next_after_double<op>(ip, v);
+        return after<op>(ip);
     } else if (has_double_path<op> && both_atoms(a, b)) {
         store_double_operation<op>(target, atom_value(a), atom_value(b), ip);
-        return next_after_double<op>(ip, v);
+        return after<op>(ip);
     } else {
         r = binary_general(ip, op, a, b);
     }
     store_value(target, r);
-    return next_after_result<op>(ip, v);
+    return after<op>(ip);
 }
 
 // MULTIPLY: the integer product when a lies within 16 signed bits and b
@@ -139,7 +126,7 @@ TV_HANDLER_BODY const int32_t* run_MULTIPLY(const int32_t* ip, object* v, const 
     if (is_integer(a) && is_integer(b)) {
         if (a >= -32768 && a <= 32767 && b >= -16383 && b <= 16383) {
             store_value(target, a * b);
-            return next_after_result<MULTIPLY>(ip, v);
+            return after<MULTIPLY>(ip);
         }
         store_double(target, static_cast<double>(a) * static_cast<double>(b), ip);
     } else if (both_doubles(a, b)) {
@@ -148,9 +135,9 @@ TV_HANDLER_BODY const int32_t* run_MULTIPLY(const int32_t* ip, object* v, const 
         store_double(target, atom_value(a) * atom_value(b), ip);
     } else {
         store_value(target, binary_general(ip, MULTIPLY, a, b));
-        return next_after_result<MULTIPLY>(ip, v);
+        return after<MULTIPLY>(ip);
     }
-    return next_after_double<MULTIPLY>(ip, v);
+    return after<MULTIPLY>(ip);
 }
 
 // DIVIDE: the divisor's zero check comes first; an exact integer quotient is
@@ -162,23 +149,23 @@ TV_HANDLER_BODY const int32_t* run_DIVIDE(const int32_t* ip, object* v, const in
         double y = double_value(b);
         if (y == 0.0) RTFatalAt(ip, DIVIDE_BY_ZERO_MESSAGE);
         store_double(target, double_value(a) / y, ip);
-        return next_after_double<DIVIDE>(ip, v);
+        return after<DIVIDE>(ip);
     }
     if (b == 0) RTFatalAt(ip, DIVIDE_BY_ZERO_MESSAGE);
     if (!is_integer(b)) check_divisor(ip, b, DIVIDE_BY_ZERO_MESSAGE);
     if (is_integer(a) && is_integer(b)) {
         if (a % b != 0) {
             store_double(target, static_cast<double>(a) / static_cast<double>(b), ip);
-            return next_after_double<DIVIDE>(ip, v);
+            return after<DIVIDE>(ip);
         }
         store_value(target, integer_or_double_at(ip, a / b));
     } else if (both_atoms(a, b)) {
         store_double(target, atom_value(a) / atom_value(b), ip);
-        return next_after_double<DIVIDE>(ip, v);
+        return after<DIVIDE>(ip);
     } else {
         store_value(target, binary_general(ip, DIVIDE, a, b));
     }
-    return next_after_result<DIVIDE>(ip, v);
+    return after<DIVIDE>(ip);
 }
 
 // FLOOR_DIV: floor(a / b). Non-integer operands take the table's floor-divide
@@ -191,19 +178,20 @@ TV_HANDLER_BODY const int32_t* run_FLOOR_DIV(const int32_t* ip, object* v, const
     object* target = &v[ip[3]];
     if (is_integer(a) && is_integer(b)) {
         if (a >= 0 && b >= 1) {
-            store_value(target, a / b);
+            store_value(target, integer_or_double_at(ip, a / b));
         } else {
             double f = __builtin_floor(static_cast<double>(a) / static_cast<double>(b));
-            // The one quotient that may leave the integer range has a = -1073741824.
+            // Within the integer range the one quotient that may leave it has
+            // a = -1073741824; a word above the range may give others.
             if (a == MIN_INTEGER_WORD)
                 store_double(target, f, ip);
             else
-                store_value(target, double_to_int32(f));
+                store_value(target, integer_or_double_at(ip, static_cast<int64_t>(f)));
         }
     } else {
         store_value(target, binary_general(ip, FLOOR_DIV, a, b));
     }
-    return next_after_result<FLOOR_DIV>(ip, v);
+    return after<FLOOR_DIV>(ip);
 }
 
 // REMAINDER: the remainder of the truncating division, with the sign of a.
@@ -212,9 +200,19 @@ TV_HANDLER_BODY const int32_t* run_REMAINDER(const int32_t* ip, object* v, const
     if (b == 0) RTFatalAt(ip, REMAINDER_BY_ZERO_MESSAGE);
     if (!is_integer(b)) check_divisor(ip, b, REMAINDER_BY_ZERO_MESSAGE);
     object a = v[ip[1]];
-    object r = is_integer(a) && is_integer(b) ? a % b : binary_general(ip, REMAINDER, a, b);
+    // A remainder of words above the integer range may lie above it too.
+    object r = is_integer(a) && is_integer(b) ? integer_or_double_at(ip, a % b) : binary_general(ip, REMAINDER, a, b);
     store_value(&v[ip[3]], r);
-    return next_after_result<REMAINDER>(ip, v);
+    return after<REMAINDER>(ip);
+}
+
+// COMPARE: a, b, target: -1, 0 or 1 in the total order of all values; two
+// integers inline, anything else by compare_objects (which cannot fail).
+TV_HANDLER_BODY const int32_t* run_COMPARE(const int32_t* ip, object* v, const int32_t* code) {
+    object a = v[ip[1]], b = v[ip[2]];
+    object r = is_integer(a) && is_integer(b) ? (a > b) - (a < b) : compare_objects_general(a, b);
+    store_value(&v[ip[3]], r);
+    return after<COMPARE>(ip);
 }
 
 // POWER: two integers go to the POWER row's integer routine directly.
@@ -238,11 +236,11 @@ TV_HANDLER_BODY const int32_t* run_UMINUS(const int32_t* ip, object* v, const in
     object* target = &v[ip[2]];
     if (is_double(a)) {
         store_double(target, -double_value(a), ip);
-        return next_after_double<UMINUS>(ip, v);
+        return after<UMINUS>(ip);
     }
     store_value(target, is_integer(a) ? integer_or_double_at(ip, -static_cast<int64_t>(a))
                                       : unary_general(ip, UMINUS, a));
-    return next_after_result<UMINUS>(ip, v);
+    return after<UMINUS>(ip);
 }
 
 // NOT: a, target.
@@ -278,14 +276,14 @@ TV_HANDLER_BODY const int32_t* run_DIV2(const int32_t* ip, object* v, const int3
         store_double(target, static_cast<double>(a >> 1) + 0.5, ip);
     else
         store_value(target, a >> 1);
-    return next_after_result<DIV2>(ip, v);
+    return after<DIV2>(ip);
 }
 
 // FLOOR_DIV2: a, 0, target.
 TV_HANDLER_BODY const int32_t* run_FLOOR_DIV2(const int32_t* ip, object* v, const int32_t* code) {
     object a = v[ip[1]];
     store_value(&v[ip[3]], is_integer(a) ? a >> 1 : binary_general(ip, FLOOR_DIV, a, 2));
-    return next_after_result<FLOOR_DIV2>(ip, v);
+    return after<FLOOR_DIV2>(ip);
 }
 
 // ---- type tests and checks --------------------------------------------------------------------
@@ -315,8 +313,14 @@ TV_HANDLER_BODY const int32_t* run_IS_AN_OBJECT(const int32_t* ip, object* v, co
 }
 
 // INTEGER_CHECK, ATOM_CHECK, SEQUENCE_CHECK: variable.
+// A whole double of the integer range passes INTEGER_CHECK and is stored back
+// as its integer word, so that the variable's later uses take the integer
+// paths (narrow_whole_double, executor/arith_handlers.cpp). No program can
+// tell the two apart: they print, compare and compute alike.
 TV_HANDLER_BODY const int32_t* run_INTEGER_CHECK(const int32_t* ip, object* v, const int32_t* code) {
-    if (!is_integer_value(v[ip[1]])) fail_type_check(ip, 1);
+    if (!is_integer(v[ip[1]])) [[unlikely]] {
+        if (!narrow_whole_double(&v[ip[1]])) fail_type_check(ip, 1);
+    }
     return after<INTEGER_CHECK>(ip);
 }
 TV_HANDLER_BODY const int32_t* run_ATOM_CHECK(const int32_t* ip, object* v, const int32_t* code) {

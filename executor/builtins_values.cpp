@@ -1,5 +1,5 @@
 // The built-ins that compute values: append, prepend, &, repeat, equal,
-// compare, find, match, date, time, command_line, getenv, version, position,
+// find, match, date, time, command_line, getenv, version, position,
 // trace, and the instructions that only step over themselves.
 //
 // Each handler reads its operands from symbol_values, hands them to one
@@ -110,13 +110,6 @@ void opEQUAL() {
     object equal = a == b ? 1 : (is_integer(a) && is_integer(b)) ? 0 : compare_objects_general(a, b) == 0;
     store_symbol(ip[3], equal);
     go_on_at(after<EQUAL>(ip));
-}
-
-// COMPARE a, b, target: -1, 0 or 1 in the total order of all values.
-void opCOMPARE() {
-    const int32_t* ip = here();
-    store_symbol(ip[3], compare_objects(operand(ip, 1), operand(ip, 2)));
-    go_on_at(after<COMPARE>(ip));
 }
 
 // FIND a, b, target: the index of the first element of sequence b equal to a, or 0.

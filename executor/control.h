@@ -47,7 +47,7 @@ TV_HANDLER_BODY const int32_t* run_ASSIGN(const int32_t* ip, object* v, const in
     object x = v[ip[1]];
     add_reference(x);
     store_value(&v[ip[2]], x);
-    return past_passed_check(after<ASSIGN>(ip), v);
+    return after<ASSIGN>(ip);
 }
 
 // RIGHT_BRACE_2: element 2, element 1, target.
@@ -74,7 +74,7 @@ TV_HANDLER_BODY const int32_t* run_PLUS1(const int32_t* ip, object* v, const int
     object a = v[ip[1]];
     object r = is_integer(a) ? integer_or_double_at(ip, static_cast<int64_t>(a) + 1) : plus_one_general(ip, a);
     store_value(&v[ip[3]], r);
-    return past_passed_check(after<PLUS1>(ip), v);
+    return after<PLUS1>(ip);
 }
 
 // GLOBAL_INIT_CHECK, PRIVATE_INIT_CHECK: variable. The value is compared with
@@ -164,15 +164,17 @@ TV_HANDLER_BODY const int32_t* run_FOR(const int32_t* ip, object* v, const int32
 }
 
 // ENDFOR_GENERAL and the loop ends that share it: loop top, limit, loop
-// variable, increment. An integer sum out of the integer range always ends
-// the loop (it passes every integer limit), so the variable keeps integers.
+// variable, increment. The sum is worked in 64 bits. A sum out of the
+// integer range that the loop goes on with (only a limit above the range
+// lets it) becomes a double, by the general path.
 TV_HANDLER_BODY const int32_t* run_ENDFOR_GENERAL(const int32_t* ip, object* v, const int32_t* code) {
     object x = v[ip[3]], limit = v[ip[2]], step = v[ip[4]];
     if (!(is_integer(x) && is_integer(step) && is_integer(limit)))
         return loop_end_general(ip, v, code, step);
-    int32_t next = x + step;  // both within 31 bits: no overflow
+    int64_t next = int64_t{x} + step;
     if (step < 0 ? next < limit : next > limit) [[unlikely]] return after<ENDFOR_GENERAL>(ip);
-    v[ip[3]] = next;  // the old value is an integer: nothing to release
+    if (!fits_integer(next)) [[unlikely]] return loop_end_general(ip, v, code, step);
+    v[ip[3]] = static_cast<object>(next);  // the old value is an integer: nothing to release
     return jump_to(code, ip[1]);
 }
 
@@ -180,8 +182,9 @@ TV_HANDLER_BODY const int32_t* run_ENDFOR_GENERAL(const int32_t* ip, object* v, 
 TV_HANDLER_BODY const int32_t* run_ENDFOR_INT_UP1(const int32_t* ip, object* v, const int32_t* code) {
     object x = v[ip[3]], limit = v[ip[2]];
     if (!(is_integer(x) && is_integer(limit))) return loop_end_general(ip, v, code, 1);
-    int32_t next = x + 1;
+    int64_t next = int64_t{x} + 1;
     if (next > limit) [[unlikely]] return after<ENDFOR_INT_UP1>(ip);
-    v[ip[3]] = next;
+    if (next > MAX_INTEGER_WORD) [[unlikely]] return loop_end_general(ip, v, code, 1);
+    v[ip[3]] = static_cast<object>(next);
     return jump_to(code, ip[1]);
 }

@@ -15,7 +15,9 @@
 // opcode by name through the routine registry, and stops start-up when the
 // routine it finds is not the handler the table holds. To run another
 // handler inline: mark its row INLINE and give it a body in
-// executor/inline_bodies.h (or a label of its own below).
+// executor/inline_bodies.h (or a label of its own below). After the opcodes
+// the table holds the labels of the superinstructions that InitBackEnd
+// writes over the code (executor/superinstructions.h).
 #include "executor/dispatch.h"
 
 #include <string>
@@ -27,6 +29,7 @@
 #include "executor/inline_bodies.h"
 #include "executor/run_errors.h"
 #include "executor/subscripts.h"
+#include "executor/superinstructions.h"
 #include "executor/trace_file.h"
 #include "runtime/routine_registry.h"
 #include "runtime/sequence_ops.h"
@@ -117,9 +120,10 @@ void bind_handlers() {
     }
 }
 
-// Runs the out-of-line handler of opcode op. Out of the loop's body, so that
-// the loop keeps no register for the handler table.
-[[gnu::noinline]] void run_handler(int32_t op) { opcode_handlers[op](); }
+// Runs the out-of-line handler of opcode op (of the plain instruction a
+// superinstruction stands for). Out of the loop's body, so that the loop
+// keeps no register for the handler table.
+[[gnu::noinline]] void run_handler(int32_t op) { opcode_handlers[plain_opcode(op)](); }
 
 }  // namespace
 
@@ -129,7 +133,9 @@ void InitBackEnd(object ignored) {
     (void)ignored;
     fill_symbol_values();
     bind_handlers();
+    unmake_superinstructions(shape_of_called_routine);  // a run before may have left some
     check_all_code();
+    make_superinstructions(shape_of_called_routine);
     prepare_call_frames();
 }
 
@@ -162,7 +168,11 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void do_exec() {
 #define TV_LABEL_INLINE(handler) &&do_##handler
 #define TV_LABEL_CALLED(handler) &&call_out
 #define TV_LABEL(number, name, result, handler, operands, flow, run) TV_LABEL_##run(handler),
-    static void* const labels[OPCODE_COUNT + 1] = {&&bad_opcode, TV_OPCODES(TV_LABEL)};
+    // Then the superinstructions' labels (executor/superinstructions.h).
+#define TV_SUPER_LABEL(name, first, kind, second) &&do_##name,
+    static void* const labels[OPCODE_COUNT + 1 + SUPERINSTRUCTION_COUNT] = {
+        &&bad_opcode, TV_OPCODES(TV_LABEL) TV_SUPERINSTRUCTIONS(TV_SUPER_LABEL)};
+#undef TV_SUPER_LABEL
 #undef TV_LABEL
 #undef TV_LABEL_CALLED
 #undef TV_LABEL_INLINE
@@ -207,7 +217,12 @@ do_RETURNT:
     // every error) is the out-of-line handler's, from the start.
 do_RHS_SUBS:
     if (!rhs_subs_fast(v[ip[1]], v[ip[2]], &v[ip[3]])) goto call_out;
-    ip = past_passed_check(after<RHS_SUBS>(ip), v);
+    ip = after<RHS_SUBS>(ip);
+    DISPATCH();
+do_ASSIGN_OP_SUBS:
+    // The fetch of x[i] op= v reads as RHS_SUBS does.
+    if (!rhs_subs_fast(v[ip[1]], v[ip[2]], &v[ip[3]])) goto call_out;
+    ip = after<ASSIGN_OP_SUBS>(ip);
     DISPATCH();
 do_ASSIGN_SUBS:
     if (!assign_subs_fast(&v[ip[1]], v[ip[2]], v[ip[3]])) goto call_out;
@@ -231,6 +246,19 @@ do_STARTLINE:
     if (executor.trace_mode != 0) goto call_out;
     ip = after<STARTLINE>(ip);
     DISPATCH();
+
+    // The superinstructions: the whole run, or the plain instruction.
+#define TV_RUN_SUPERINSTRUCTION(name, first, kind, second)                 \
+    do_##name : {                                                          \
+        const int32_t* run_end = run_superinstruction<name>(ip, v, code); \
+        if constexpr (may_run_plain(name)) {                               \
+            if (!run_end) goto* labels[first];                             \
+        }                                                                  \
+        ip = run_end;                                                      \
+        DISPATCH();                                                        \
+    }
+    TV_SUPERINSTRUCTIONS(TV_RUN_SUPERINSTRUCTION)
+#undef TV_RUN_SUPERINSTRUCTION
 
 do_CALL_BACK_RETURN:
     executor.code_pos = static_cast<int32_t>(ip - code) + 1;

@@ -108,35 +108,31 @@ TV_HANDLER_BODY object integer_or_double_at(const int32_t* ip, int64_t value) {
 // hold up every instruction after it until the value is loaded.
 #define TV_KEEP_BRANCH(x) asm volatile("" : "+r"(x))
 
-// The front end checks a typed variable right after storing into it. A
-// handler whose result is likely to be checked goes on through this step:
-// when the instruction at `next` is an INTEGER_CHECK or ATOM_CHECK that
-// passes, it is done here and the one after it runs next, one dispatch less
-// for the commonest pair. A check that fails is left to its own handler,
-// which reports it. A handler that has just stored a double into symbol
-// atom_target says so (stored_atom): an ATOM_CHECK of that symbol then passes
-// without a look at the value, and only an ATOM_CHECK is looked for.
-TV_HANDLER_BODY const int32_t* past_check(const int32_t* check) {
-    static_assert(fixed_length(INTEGER_CHECK) == fixed_length(ATOM_CHECK));
-    const int32_t* next = after<INTEGER_CHECK>(check);
-    TV_KEEP_BRANCH(next);
-    return next;
+// The front end checks a typed variable right after storing into it. When
+// the instruction at `check` is the INTEGER_CHECK or ATOM_CHECK `op` and it
+// passes, it is done here and the instruction after it is the next; a check
+// that fails is left to its own handler, which narrows a whole double (the
+// INTEGER_CHECK) or reports the failure. The superinstructions of a result
+// and its check (executor/superinstructions.h) end with this step.
+template <int32_t op>
+TV_HANDLER_BODY const int32_t* past_check_if_passed(const int32_t* check, const object* v) {
+    static_assert(op == INTEGER_CHECK || op == ATOM_CHECK);
+    const object x = v[check[1]];
+    if (op == INTEGER_CHECK ? is_integer(x) : is_atom(x)) {
+        const int32_t* next = after<op>(check);
+        TV_KEEP_BRANCH(next);
+        return next;
+    }
+    return check;
 }
-template <bool stored_atom = false>
-TV_HANDLER_BODY const int32_t* past_passed_check(const int32_t* next, const object* v, int32_t atom_target = 0) {
+// The same step for an instruction whose opcode is known only when it runs
+// (the first instruction of a called routine, which may be the check of a
+// parameter).
+TV_HANDLER_BODY const int32_t* past_passed_check(const int32_t* next, const object* v) {
     // The opcode first: only a check is known to have a second word.
     const int32_t op = next[0];
-    if constexpr (stored_atom) {
-        // An INTEGER_CHECK after a double result is left to its handler: a
-        // double is no integer word.
-        if (op == ATOM_CHECK && (next[1] == atom_target || is_atom(v[next[1]]))) return past_check(next);
-    } else {
-        if (op == INTEGER_CHECK) {
-            if (is_integer(v[next[1]])) return past_check(next);
-        } else if (op == ATOM_CHECK) {
-            if (is_atom(v[next[1]])) return past_check(next);
-        }
-    }
+    if (op == INTEGER_CHECK) return past_check_if_passed<INTEGER_CHECK>(next, v);
+    if (op == ATOM_CHECK) return past_check_if_passed<ATOM_CHECK>(next, v);
     return next;
 }
 

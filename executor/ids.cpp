@@ -154,9 +154,8 @@ int32_t id_of_symbol(std::vector<symbol_t>& ids, symbol_t s) {
     return static_cast<int32_t>(ids.size() - 1);
 }
 
-symbol_t routine_of_id(object id) {
+symbol_t routine_of_double_id(object id) {
     double n = static_cast<double>(executor.routine_id_symbols.size());
-    if (is_integer(id)) return id >= 0 && id < n ? executor.routine_id_symbols[static_cast<size_t>(id)] : 0;
     if (!is_double(id)) return 0;
     double d = double_value(id);
     if (!(d >= 0 && d < n)) return 0;  // NaN too

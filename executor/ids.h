@@ -29,4 +29,10 @@ int32_t id_of_symbol(std::vector<symbol_t>& ids, symbol_t s);
 // The routine of a routine id (an atom; a double is truncated toward zero), or
 // 0 when id is not one that was given out (a sequence, negative, NaN, too big).
 // call_proc, call_func, call_back and crash_routine all accept the same ids.
-symbol_t routine_of_id(object id);
+// An integer id is looked up inline (call_func in a loop), a double out of line.
+symbol_t routine_of_double_id(object id);
+inline symbol_t routine_of_id(object id) {
+    const std::vector<symbol_t>& ids = executor.routine_id_symbols;
+    if (is_integer(id)) return id >= 0 && static_cast<size_t>(id) < ids.size() ? ids[static_cast<size_t>(id)] : 0;
+    return routine_of_double_id(id);
+}

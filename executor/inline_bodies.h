@@ -13,8 +13,8 @@
 // The inline handlers not listed here have labels of their own in the loop:
 // PROC, RETURNT and CALL_BACK_RETURN (they switch code or end the loop), and
 // the ones with a fast path that leaves the rest of the work to their
-// out-of-line handler (RHS_SUBS, ASSIGN_SUBS, LENGTH, APPEND, CONCAT,
-// STARTLINE).
+// out-of-line handler (RHS_SUBS, ASSIGN_OP_SUBS, ASSIGN_SUBS, LENGTH, APPEND,
+// CONCAT, STARTLINE).
 #pragma once
 
 #include "executor/arith_handlers.h"
@@ -63,6 +63,7 @@
     X(DIVIDE, run_DIVIDE)                                                                                  \
     X(FLOOR_DIV, run_FLOOR_DIV)                                                                            \
     X(REMAINDER, run_REMAINDER)                                                                            \
+    X(COMPARE, run_COMPARE)                                                                                \
     X(UMINUS, run_UMINUS)                                                                                  \
     X(NOT, run_NOT)                                                                                        \
     X(DIV2, run_DIV2)                                                                                      \
@@ -81,3 +82,14 @@
 // A body that changes the running code (a return): the loop takes the code
 // afresh after it.
 constexpr bool switches_code(int32_t op) { return opcode_flows[op] == Flow::CALL || opcode_flows[op] == Flow::RETURN; }
+
+// The inline body of the handler that runs opcode op (an opcode of the list
+// above, or one that shares such a handler), for the superinstructions that
+// do an instruction's work and then more (executor/superinstructions.h).
+template <int32_t op>
+TV_HANDLER_BODY const int32_t* run_inline_body(const int32_t* ip, object* v, const int32_t* code) {
+#define TV_BODY_OF(handler, body) if constexpr (opcode_handler[op] == handler) return body(ip, v, code); else
+    TV_INLINE_BODIES(TV_BODY_OF)
+#undef TV_BODY_OF
+    static_assert(op == 0, "no inline body runs this opcode");
+}

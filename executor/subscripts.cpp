@@ -115,17 +115,10 @@ void var_slice(object* target, object value, const object* subs, int32_t count, 
     slice_into(target, s, b);
 }
 
-// The run-time's slice operations take their place through a variable of
-// their own, set right before each call; these two are the executor's only
-// way to them, so that every call sets it.
-void slice_into(object* target, object s, slice_bounds b) {
-    slice_result_place = target;
-    take_slice(s, b.lower, b.upper);
-}
+void slice_into(object* target, object s, slice_bounds b) { take_slice(target, s, b.lower, b.upper); }
 
 void store_into_slice_of(object* place, slice_bounds b, object value) {
-    slice_store_place = place;
-    store_into_slice(b.lower, b.upper, value);
+    store_into_slice(place, b.lower, b.upper, value);
 }
 
 // RHS_SUBS, RHS_SUBS_CHECK, RHS_SUBS_I: sequence, index, target.

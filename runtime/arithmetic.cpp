@@ -102,7 +102,7 @@ object divide_int(int32_t a, int32_t b) {
 
 object remainder_int(int32_t a, int32_t b) {
     if (b == 0) fatal_runtime_error(REMAINDER_BY_ZERO);
-    return static_cast<object>(int64_t{a} % b);
+    return make_int_or_double(int64_t{a} % b);
 }
 
 object plus_double(const double* a, const double* b) { return fresh_double(*a + *b); }
@@ -130,13 +130,15 @@ object floor_divide_double(const double* a, const double* b) {
 }
 
 // ---- bit operations -------------------------------------------------------------------
-// Integer words are the two's complement forms; their bits 30 and 31 agree, so
-// the results stay in the integer range.
+// Integer words are the two's complement forms. Two words of the integer range
+// have bits 30 and 31 alike, so their results stay in the range; a word above
+// it (machine_func(0, 0)) may give a result outside it, which becomes the
+// double of the signed 32-bit value like any other integer result.
 
-object and_bits_int(int32_t a, int32_t b) { return a & b; }
-object or_bits_int(int32_t a, int32_t b) { return a | b; }
-object xor_bits_int(int32_t a, int32_t b) { return a ^ b; }
-object not_bits_int(int32_t a, int32_t) { return ~a; }
+object and_bits_int(int32_t a, int32_t b) { return make_int_or_double(a & b); }
+object or_bits_int(int32_t a, int32_t b) { return make_int_or_double(a | b); }
+object xor_bits_int(int32_t a, int32_t b) { return make_int_or_double(a ^ b); }
+object not_bits_int(int32_t a, int32_t) { return make_int_or_double(~a); }
 
 object and_bits_double(const double* a, const double* b) {
     check_bit_operands(*a, *b);

@@ -87,7 +87,7 @@ object read_pixels(object point) {
     return get_pixel_service(point);
 }
 
-object fixed_answer() { return make_int_or_double(FIXED_ANSWER_VALUE); }
+object fixed_answer() { return static_cast<object>(FIXED_ANSWER_VALUE); }
 
 object sleep_seconds(object seconds) {
     int32_t n = to_integer(seconds);

@@ -172,8 +172,9 @@ object read_pixels(object point);
 
 // ---- the small operations both builds share ------------------------------------------
 
-// MOP_FIXED_ANSWER: the constant word 0x4F333231 as the value 1328755249. That
-// lies above the integer range, so it is given as a double holding the value.
+// MOP_FIXED_ANSWER: the constant word 0x4F333231, the integer 1328755249. It
+// lies above the integer range but is an integer word all the same (every
+// word above NIL_WORD is): every integer path computes such words in 64 bits.
 constexpr int64_t FIXED_ANSWER_VALUE = 0x4F333231;
 object fixed_answer();
 

@@ -13,7 +13,68 @@ namespace {
 
 void dispose_dead_double(object x) { dispose_double_cell(as_double(x)); }
 
+// Four words in one vector register (GCC's generic vectors: SSE2 on x86-64).
+using four_words = int32_t __attribute__((vector_size(16)));
+constexpr int64_t FOUR = 4;
+constexpr four_words NIL_WORDS = {NIL_WORD, NIL_WORD, NIL_WORD, NIL_WORD};
+
+inline four_words load_four(const object* p) {
+    four_words v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline void store_four(object* p, four_words v) { std::memcpy(p, &v, sizeof v); }
+// Lanes of the words below NIL_WORD (the counted ones) are all ones.
+inline four_words counted_lanes(four_words v) { return v < NIL_WORDS; }
+inline bool any_lane(four_words mask) { return (mask[0] | mask[1] | mask[2] | mask[3]) != 0; }
+
+// Blocks of 64 words are tested whole before the test looks at the result,
+// so that a counted word near the start ends a long scan early.
+constexpr int64_t SCAN_BLOCK = 64;
+
+// A dead block long enough for the scan to pay whose elements are all
+// integers: nothing to drop. (The walk over a short block is as quick as the
+// scan.)
+constexpr int32_t SCANNED_LENGTH = 16;
+inline bool long_and_only_integers(const sequence_block* b) {
+    return b->length >= SCANNED_LENGTH && !holds_counted_word(elements(b) + 1, b->length);
+}
+
 }  // namespace
+
+bool holds_counted_word(const object* words, int64_t n) {
+    int64_t i = 0;
+    while (n - i >= SCAN_BLOCK) {
+        four_words mask = {};
+#pragma GCC unroll 16
+        for (int64_t k = 0; k < SCAN_BLOCK; k += FOUR) mask |= counted_lanes(load_four(words + i + k));
+        if (any_lane(mask)) return true;
+        i += SCAN_BLOCK;
+    }
+    four_words mask = {};
+    for (; n - i >= FOUR; i += FOUR) mask |= counted_lanes(load_four(words + i));
+    bool counted = any_lane(mask);
+    for (; i < n; ++i) counted |= is_counted(words[i]);
+    return counted;
+}
+
+void copy_words_counted(object* to, const object* from, int64_t n) {
+    int64_t i = 0;
+    four_words mask = {};
+#pragma GCC unroll 4
+    for (; n - i >= FOUR; i += FOUR) {
+        four_words v = load_four(from + i);
+        store_four(to + i, v);
+        mask |= counted_lanes(v);
+    }
+    bool counted = any_lane(mask);
+    for (; i < n; ++i) {
+        to[i] = from[i];
+        counted |= is_counted(from[i]);
+    }
+    if (!counted) return;
+    for (int64_t k = 0; k < n; ++k) add_reference(to[k]);
+}
 
 object box_double(double d) {
     void* c = pop_double_cell();
@@ -46,26 +107,25 @@ object sequence_from_text(const char* text) { return sequence_from_bytes(text, s
 
 sequence_block* private_copy(sequence_block* s) {
     sequence_block* c = alloc_sequence(s->length);
-    const object* from = elements(s);
-    object* to = elements(c);
-    for (int32_t i = 1; i <= s->length; ++i) {
-        object x = from[i];
-        add_reference(x);
-        to[i] = x;
-    }
+    copy_words_counted(elements(c) + 1, elements(s) + 1, s->length);
     if (--s->ref_count == 0) release_object(make_sequence_word(s));
     return c;
 }
 
 // Frees a dead value without recursion: the way back out of a nested dead block
 // is threaded through the dead blocks themselves (the parent's address in the
-// child's ref_count word, the parent's position in its length word).
+// child's ref_count word, the parent's position in its length word). A dead
+// block of integers only (a text, a slice of one) is freed without the walk.
 void release_object(object x) {
     if (!is_sequence(x)) {
         dispose_dead_double(x);
         return;
     }
     sequence_block* block = as_sequence(x);
+    if (long_and_only_integers(block)) {
+        free_block(block);
+        return;
+    }
     block->ref_count = 0;  // no parent
     object* pos = elements(block);
     for (;;) {
@@ -86,6 +146,10 @@ void release_object(object x) {
             continue;
         }
         sequence_block* child = as_sequence(e);
+        if (long_and_only_integers(child)) {
+            free_block(child);
+            continue;
+        }
         child->ref_count = static_cast<int32_t>(address32(block));
         child->length = static_cast<int32_t>(address32(pos));
         block = child;

@@ -98,6 +98,16 @@ inline void release_dead(object x) {
 inline void add_reference(object x) {
     if (is_counted(x)) ++ref_count_of(x);
 }
+
+// ---- runs of words -------------------------------------------------------------------
+// Whether any of the n words from `words` is a double or a sequence. Four
+// words are tested at once, so a long run of integers (a text) costs a
+// fraction of an element-by-element walk.
+bool holds_counted_word(const object* words, int64_t n);
+// Copies n words from `from` to `to` (which do not overlap) in one pass and
+// then adds a count to every double or sequence among them: a run of integers
+// is copied with no count test per element.
+void copy_words_counted(object* to, const object* from, int64_t n);
 inline object drop_reference(object x) {
     if (is_counted(x) && --ref_count_of(x) == 0) release_dead(x);
     return x;

@@ -7,9 +7,6 @@
 #include "runtime/fatal.h"
 #include "runtime/work_buffer.h"
 
-object* slice_result_place = nullptr;
-object* slice_store_place = nullptr;
-
 namespace {
 
 // Bytes in front of element 1 in a new block: elem_base, length, ref_count, and
@@ -216,11 +213,10 @@ object* fill_slots(object* first, object x, int32_t n) {
     return first + n;
 }
 
-void take_slice(object s, object lower, object upper) {
+void take_slice(object* place, object s, object lower, object upper) {
     int64_t lo = slice_index(lower, "slice lower index is not an atom");
     int64_t hi = slice_index(upper, "slice upper index is not an atom");
     int64_t n = hi - lo + 1;
-    object* place = slice_result_place;
     sequence_block* b = as_sequence(s);
     int64_t length = b->length;
     // Word offset of the last element in the block: cut in place when the slice
@@ -237,11 +233,11 @@ void take_slice(object s, object lower, object upper) {
         return;
     }
     sequence_block* r = alloc_sequence_of(n);
-    copy_counted(elements(r) + 1, elements(b) + lo, n);
+    copy_words_counted(elements(r) + 1, elements(b) + lo, n);
     store_counted(place, make_sequence_word(r));
 }
 
-void store_into_slice(object lower, object upper, object value) {
+void store_into_slice(object* place, object lower, object upper, object value) {
     int64_t lo = slice_index(lower, "slice lower index is not an atom");
     int64_t hi = slice_index(upper, "slice upper index is not an atom");
     int64_t n = hi - lo + 1;
@@ -249,7 +245,7 @@ void store_into_slice(object lower, object upper, object value) {
         fatal_runtime_errorf("lengths do not match on assignment to slice (%ld != %ld)",
                            static_cast<long>(n), static_cast<long>(sequence_length(value)));
     }
-    object* slots = elements(own_sequence(slice_store_place)) + lo;
+    object* slots = elements(own_sequence(place)) + lo;
     if (is_sequence(value)) {
         // Held for the loop: the value may be reachable only through the slots
         // being replaced (or be the changed sequence itself).

@@ -18,13 +18,6 @@
 
 #include "runtime/object.h"
 
-// The place that receives take_slice's result, set by the caller right before
-// the call.
-extern object* slice_result_place;
-// The place holding the sequence that store_into_slice changes, set by the
-// caller right before the call.
-extern object* slice_store_place;
-
 // ---- growth ---------------------------------------------------------------------------
 void append_object_general(object* place, object s, object x);
 void prepend_object_general(object* place, object s, object x);
@@ -124,11 +117,14 @@ object repeat_object(object x, object count);
 object* fill_slots(object* first, object x, int32_t n);
 
 // ---- slices -----------------------------------------------------------------------------
-// *slice_result_place := s[lower..upper]. The caller has checked that s is a
-// sequence and that the bounds lie inside it.
-void take_slice(object s, object lower, object upper);
-// (*slice_store_place)[lower..upper] := value. The caller has checked the bounds.
-void store_into_slice(object lower, object upper, object value);
+// *place := s[lower..upper]. The caller has checked that s is a sequence and
+// that the bounds lie inside it. When the place is the only holder of s and
+// the slice keeps a large part of it, the block is cut in place; otherwise
+// the slice is a new block, copied in one pass.
+void take_slice(object* place, object s, object lower, object upper);
+// (*place)[lower..upper] := value, the sequence in the place made its holder's
+// own first. The caller has checked the bounds.
+void store_into_slice(object* place, object lower, object upper, object value);
 
 // ---- order and search ---------------------------------------------------------------------
 int32_t compare_objects_general(object a, object b);

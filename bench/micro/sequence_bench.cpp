@@ -85,8 +85,7 @@ void BM_SliceInPlace(benchmark::State& state) {
         state.PauseTiming();
         object s = integers(n);
         state.ResumeTiming();
-        slice_result_place = &s;
-        for (int64_t len = n; len > 0; --len) take_slice(s, 2, static_cast<object>(len));
+        for (int64_t len = n; len > 0; --len) take_slice(&s, s, 2, static_cast<object>(len));
         drop_reference(s);
     }
     state.SetItemsProcessed(state.iterations() * n);
@@ -100,8 +99,7 @@ void BM_SliceCopy(benchmark::State& state) {
     object s = integers(n);
     for (auto _ : state) {
         object r = 0;
-        slice_result_place = &r;
-        take_slice(s, 2, static_cast<object>(n - 1));
+        take_slice(&r, s, 2, static_cast<object>(n - 1));
         benchmark::DoNotOptimize(r);
         drop_reference(r);
     }

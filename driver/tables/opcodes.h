@@ -111,7 +111,7 @@
     X(73, ARCTAN, OBJECT, ARCTAN, "st", NEXT, CALLED)                        /* a t: t := arctan(a)                 */ \
     X(74, LOG, OBJECT, LOG, "st", NEXT, CALLED)                              /* a t: t := log(a)                    */ \
     X(75, SPACE_USED, OBJECT, SPACE_USED, "x", NEXT, CALLED)                 /* _: nothing (never written)          */ \
-    X(76, COMPARE, INTEGER, COMPARE, "sst", NEXT, CALLED)                    /* a b t: t := compare(a, b)           */ \
+    X(76, COMPARE, INTEGER, COMPARE, "sst", NEXT, INLINE)                    /* a b t: t := compare(a, b)           */ \
     X(77, FIND, INTEGER, FIND, "sst", NEXT, CALLED)                          /* a s t: t := find(a, s)              */ \
     X(78, MATCH, INTEGER, MATCH, "sst", NEXT, CALLED)                        /* a s t: t := match(a, s)             */ \
     X(79, GET_KEY, INTEGER, GET_KEY, "t", NEXT, CALLED)                      /* t: t := get_key()                   */ \
@@ -186,7 +186,7 @@
     X(148, SC1_AND_IF, OBJECT, SC1_AND_IF, "sta", BRANCH, INLINE)            /* a _ j: to j when a is false         */ \
     X(149, SC1_OR_IF, OBJECT, SC1_OR_IF, "sta", BRANCH, INLINE)              /* a _ j: to j when a is true          */ \
     X(150, ASSIGN_SUBS2, OBJECT, NOP2, "w", NEXT, CALLED)                    /* _: nothing (never written)          */ \
-    X(151, ASSIGN_OP_SUBS, OBJECT, ASSIGN_OP_SUBS, "sst", NEXT, CALLED)      /* x i t: t := x[i] (the op= fetch)    */ \
+    X(151, ASSIGN_OP_SUBS, OBJECT, ASSIGN_OP_SUBS, "sst", NEXT, INLINE)      /* x i t: t := x[i] (the op= fetch)    */ \
     X(152, ASSIGN_OP_SLICE, OBJECT, ASSIGN_OP_SLICE, "ssst", NEXT, CALLED)   /* x i k t: t := x[i..k] (op= fetch)   */ \
     X(153, PROFILE, OBJECT, PROFILE, "x", NEXT, CALLED)                      /* _: profile(), nothing               */ \
     X(154, XOR, OBJECT, XOR, "sst", NEXT, INLINE)                            /* a b t: t := a xor b                 */ \

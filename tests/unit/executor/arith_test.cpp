@@ -3,6 +3,7 @@
 // the inline rules for integers and the table path for everything else.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "executor/arith_handlers.h"
@@ -277,6 +278,53 @@ TEST_F(ArithTest, TypeChecksPassMatchingValues) {
     symbol_t list = var("list", make_sequence({}));
     run({INTEGER_CHECK, whole, ATOM_CHECK, number, ATOM_CHECK, whole, SEQUENCE_CHECK, list, RETURNT});
     EXPECT_EQ(executor.code_pos, 10);
+}
+
+// A whole double of the integer range passes INTEGER_CHECK and is stored back
+// as its integer word; -0.0 passes but stays, since it prints as -0.
+TEST_F(ArithTest, IntegerCheckStoresAWholeDoubleBackAsItsIntegerWord) {
+    struct narrow_case {
+        double value;
+        atom_spec after;
+    } cases[] = {
+        {2.0, I(2)},
+        {-1073741824.0, I(-1073741824)},
+        {1073741823.0, I(1073741823)},
+        {0.0, I(0)},
+        {-0.0, D(-0.0)},
+    };
+    for (const narrow_case& c : cases) {
+        symbol_t x = var("x", box_double(c.value));
+        run({INTEGER_CHECK, x, RETURNT});
+        expect_atom(value(x), c.after);
+        if (c.after.is_double) {
+            EXPECT_TRUE(std::signbit(double_value(value(x))));
+        }
+    }
+    // A shared double leaves its other holders the double.
+    object shared = box_double(5.0);
+    symbol_t a = var("a", shared), b = var("b", shared);
+    ref_count_of(shared) += 1;
+    run({INTEGER_CHECK, a, RETURNT});
+    expect_atom(value(a), I(5));
+    expect_atom(value(b), D(5.0));
+}
+
+TEST_F(ArithTest, CompareOrdersIntegersInlineAndEverythingElseByTheTotalOrder) {
+    struct compare_case {
+        object a, b;
+        int32_t result;
+    } cases[] = {
+        {1, 2, -1},
+        {2, 2, 0},
+        {MAX_INTEGER_WORD, MIN_INTEGER_WORD, 1},
+        {0x4F333231, MAX_INTEGER_WORD, 1},  // the integer word above the range
+        {box_double(2.0), 2, 0},
+        {3, box_double(2.5), 1},
+        {make_sequence({}), 5, 1},
+        {make_sequence({1, 2}), make_sequence({1, 3}), -1},
+    };
+    for (const compare_case& c : cases) EXPECT_INTEGER(binary(COMPARE, c.a, c.b), c.result);
 }
 
 TEST_F(ArithTest, FailedTypeChecksAreTypeCheckErrors) {

@@ -238,6 +238,33 @@ TEST(AtomOperators, BitOperationsWorkOnThirtyTwoBitWords) {
     });
 }
 
+// machine_func(0, 0) gives the integer word 0x4F333231, above the integer
+// range. The integer routines work it in 64 bits; a result outside the range
+// is the double of the exact value, one inside it an integer.
+TEST(AtomOperators, AWordAboveTheIntegerRangeIsWorkedInSixtyFourBits) {
+    constexpr int32_t W = 0x4F333231;  // 1328755249
+    check_atom_cases({
+        {PLUS, I(W), I(W), "2657510498d"},
+        {PLUS, I(W), I(-W + 1073741823), "1073741823"},
+        {MINUS, I(-1073741824), I(W), "-2402497073d"},
+        {UMINUS, I(W), I(0), "-1328755249d"},
+        {MULTIPLY, I(W), I(2), "2657510498d"},
+        {DIVIDE, I(W), I(1), "1328755249d"},
+        {DIVIDE, I(W), I(-1), "-1328755249d"},
+        {FLOOR_DIV, I(W), I(-1), "-1328755249d"},
+        {FLOOR_DIV, I(W), I(3), "442918416d"},
+        {REMAINDER, I(W), I(10), "9"},
+        {REMAINDER, I(-1073741824), I(W), "-1073741824"},
+        {AND_BITS, I(W), I(-1), "1328755249d"},
+        {AND_BITS, I(W), I(255), "49"},
+        {OR_BITS, I(W), I(-1073741824), "-818728399"},
+        {XOR_BITS, I(W), I(-1), "-1328755250d"},
+        {NOT_BITS, I(W), I(0), "-1328755250d"},
+        {LESS, I(MAX_INTEGER_WORD), I(W), "1"},
+        {FLOOR, I(W), I(0), "1328755249"},
+    });
+}
+
 TEST(AtomOperators, ComparisonsAndLogicGiveIntegerTruths) {
     check_atom_cases({
         {LESS, I(1), I(2), "1"},          {LESS, D(2.5), I(2), "0"},

@@ -88,13 +88,25 @@ void repeat_and_fill() {
 
 void slices_taken() {
     object s = grown_sequence(40);
-    slice_result_place = &s;
-    take_slice(s, 3, 38);  // in place: the elements cut off are dropped
+    take_slice(&s, s, 3, 38);  // in place: the elements cut off are dropped
     object copy = 0;
-    slice_result_place = &copy;
-    take_slice(s, 2, 5);  // a new block
+    take_slice(&copy, s, 2, 5);  // a new block
     drop_reference(s);
     drop_reference(copy);
+}
+
+// Long runs of integers and of mixed values, copied by slices and freed
+// with and without the walk over their elements.
+void long_slices_released() {
+    object text = repeat_object('a', 500);
+    object mixed = grown_sequence(200);
+    object a = 0, b = 0;
+    take_slice(&a, text, 2, 480);
+    take_slice(&b, mixed, 3, 190);
+    for (object v : {text, mixed, a, b}) drop_reference(v);
+    object nest = repeat_object(repeat_object(7, 100), 30);  // the inner value's count goes to nest
+    drop_reference(elements(as_sequence(nest))[1]);
+    drop_reference(nest);
 }
 
 void slices_stored() {
@@ -102,10 +114,9 @@ void slices_stored() {
     object held = s;
     add_reference(held);  // the store copies first
     object part = grown_sequence(5);
-    slice_store_place = &s;
-    store_into_slice(4, 8, part);
+    store_into_slice(&s, 4, 8, part);
     object d = box_double(9.5);
-    store_into_slice(10, 20, d);
+    store_into_slice(&s, 10, 20, d);
     for (object v : {s, held, part, d}) drop_reference(v);
 }
 
@@ -151,6 +162,7 @@ const release_case RELEASE_CASES[] = {
     {"concatenations", concatenations},
     {"repeat and fill", repeat_and_fill},
     {"slices taken", slices_taken},
+    {"long slices released", long_slices_released},
     {"slices stored", slices_stored},
     {"private copies", private_copies},
     {"deep nest released", deep_nest_released},

@@ -123,13 +123,13 @@ TEST_F(MachineOps, QvwDrawsOnPageZeroOnly) {
 
 // ---- small operations ------------------------------------------------------------
 
-TEST_F(MachineOps, TheFixedAnswerIsItsValueAsADoubleAboveTheIntegerRange) {
+TEST_F(MachineOps, TheFixedAnswerIsTheIntegerWordAboveTheIntegerRange) {
     for (Build build : {Build::windows, Build::dos}) {
         set_platform(build);
         object r = run_shared_machine_op(normalise_machine_op(0), 0);
-        ASSERT_TRUE(is_double(r));
-        EXPECT_EQ(double_value(r), 1328755249.0);
-        drop_reference(r);
+        EXPECT_TRUE(is_integer(r));
+        EXPECT_EQ(r, 1328755249);
+        EXPECT_GT(r, MAX_INTEGER_WORD);
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "runtime/allocator.h"
 #include "runtime/host/region.h"
@@ -161,6 +162,60 @@ TEST(SequenceBlocks, ReleasesAMillionDeepNestWithoutRecursion) {
     drop_reference(nest);
     EXPECT_EQ(ref_count_of(shared), 1);  // lost exactly the nest's count
     drop_reference(shared);
+}
+
+// The scans take words four at a time in blocks of 64, then one by one: a
+// counted word (a double or a sequence, never NIL_WORD or an integer) is
+// found at every position of every length around those steps.
+TEST(WordRuns, ACountedWordIsFoundAtEveryPositionOfEveryLength) {
+    object d = box_double(0.5);
+    const object counted[] = {d, make_int_sequence({}), static_cast<object>(0x80000000u)};
+    const object integers[] = {0, -1, MIN_INTEGER_WORD, MAX_INTEGER_WORD, 0x4F333231, 0x7FFFFFFF, NIL_WORD};
+    for (int64_t n = 0; n <= 140; ++n) {
+        std::vector<object> words(static_cast<size_t>(n));
+        for (int64_t i = 0; i < n; ++i) words[i] = integers[i % 7];
+        EXPECT_FALSE(holds_counted_word(words.data(), n)) << n;
+        for (int64_t at = 0; at < n; ++at) {
+            object kept = words[at];
+            words[at] = counted[at % 3];
+            EXPECT_TRUE(holds_counted_word(words.data(), n)) << n << " " << at;
+            words[at] = kept;
+        }
+    }
+    drop_reference(counted[1]);
+    drop_reference(d);
+}
+
+TEST(WordRuns, ACopyCountsItsDoublesAndSequencesOnce) {
+    for (int64_t n : {0, 1, 3, 4, 5, 63, 64, 65, 200}) {
+        object d = box_double(2.5), inner = make_int_sequence({1});
+        std::vector<object> from(static_cast<size_t>(n)), to(static_cast<size_t>(n) + 1, 99);
+        for (int64_t i = 0; i < n; ++i) from[i] = static_cast<object>(i);
+        if (n > 0) from[n - 1] = d;
+        if (n > 2) from[n / 2] = inner;
+        copy_words_counted(to.data(), from.data(), n);
+        for (int64_t i = 0; i < n; ++i) EXPECT_EQ(to[i], from[i]);
+        EXPECT_EQ(to[n], 99);  // nothing past the run is written
+        EXPECT_EQ(ref_count_of(d), n > 0 ? 2 : 1);
+        EXPECT_EQ(ref_count_of(inner), n > 2 ? 2 : 1);
+        drop_five_references(d, inner, n > 0 ? d : 0, n > 2 ? inner : 0, 0);
+    }
+}
+
+// A long dead block of integers is freed without its walk; one with a counted
+// word anywhere, even its last, still drops that word's count.
+TEST(SequenceBlocks, ReleaseDropsTheCountedWordsOfLongAndShortBlocks) {
+    for (int32_t n : {2, 15, 16, 17, 100, 1000}) {
+        object shared = box_double(1.5);
+        sequence_block* s = alloc_sequence(n);
+        for (int32_t i = 1; i <= n; ++i) elements(s)[i] = i;
+        elements(s)[n] = shared;
+        add_reference(shared);
+        object outer = make_int_sequence({make_sequence_word(s), 5});
+        drop_reference(outer);
+        EXPECT_EQ(ref_count_of(shared), 1) << n;
+        drop_reference(shared);
+    }
 }
 
 TEST(SequenceBlocks, SharedNestedBlockOnlyLosesOneCount) {

@@ -198,8 +198,7 @@ TEST(PrependObject, SharedSequenceIsCopied) {
 
 TEST(PrependObject, UsesFrontRoomLeftByASliceInPlace) {
     object s = ints(10);
-    slice_result_place = &s;
-    take_slice(s, 3, 10);  // in place: two front slots freed
+    take_slice(&s, s, 3, 10);  // in place: two front slots freed
     ASSERT_EQ(front_of(s), 2);
     object block = s;
     prepend_object(&s, s, 2);
@@ -261,8 +260,7 @@ TEST(ConcatObjects, ExtendsTheSoleOwnersBlockWhenLittleIsMissing) {
     // 40 elements, 2 spare (a slice of 42 taken in place), 4 more wanted: 2 are
     // missing, less than an eighth of 40, so the block is extended and grown.
     object s = ints(42);
-    slice_result_place = &s;
-    take_slice(s, 1, 40);
+    take_slice(&s, s, 1, 40);
     ASSERT_EQ(spare_of(s), 2);
     object d = box_double(7.5);
     object b = seq({41, d, 43, 44});
@@ -303,8 +301,7 @@ TEST(ConcatObjects, SequenceWithItselfInPlace) {
         SCOPED_TRACE(c.built);
         object d = box_double(1.25);
         object s = ints(c.built);
-        slice_result_place = &s;
-        take_slice(s, 1, c.kept);
+        take_slice(&s, s, 1, c.kept);
         object nested = seq({d});
         // Counted elements show whether every copied element gained its count.
         store_counted(&elements(as_sequence(s))[1], d);
@@ -441,9 +438,8 @@ TEST(TakeSlice, InPlaceWhenTheSliceKeepsMostOfASoleOwnersBlock) {
     store_counted(&elements(as_sequence(s))[10], d);
     add_reference(d);
     object block = s;
-    slice_result_place = &s;
     object lower = box_double(2.7), upper = box_double(8.2);  // truncated to 2 and 8
-    take_slice(s, lower, upper);
+    take_slice(&s, s, lower, upper);
     EXPECT_EQ(s, block);
     EXPECT_EQ(show(s), "{2,3,4,5,6,7,8}");
     EXPECT_EQ(front_of(s), 1);
@@ -456,8 +452,7 @@ TEST(TakeSlice, CopiesWhenSharedOrSmall) {
     object s = ints(10);
     object other = s;
     add_reference(other);
-    slice_result_place = &s;
-    take_slice(s, 2, 9);  // shared: a copy; the place's count of the block is dropped
+    take_slice(&s, s, 2, 9);  // shared: a copy; the place's count of the block is dropped
     EXPECT_NE(s, other);
     EXPECT_EQ(show(s), "{2,3,4,5,6,7,8,9}");
     EXPECT_EQ(show(other), "{1,2,3,4,5,6,7,8,9,10}");
@@ -465,8 +460,7 @@ TEST(TakeSlice, CopiesWhenSharedOrSmall) {
     EXPECT_EQ(room_of(s), 8);
 
     object big = ints(100);
-    slice_result_place = &big;
-    take_slice(big, 50, 60);  // 11 of 100: 103 words > 8 * 12, so a copy
+    take_slice(&big, big, 50, 60);  // 11 of 100: 103 words > 8 * 12, so a copy
     EXPECT_EQ(room_of(big), 11);
     EXPECT_EQ(elements(as_sequence(big))[1], 50);
     EXPECT_EQ(elements(as_sequence(big))[11], 60);
@@ -480,11 +474,9 @@ TEST(TakeSlice, EmptySlices) {
         SCOPED_TRACE(c.lower);
         object s = ints(10);
         object place = 0;
-        slice_result_place = &place;
-        take_slice(s, c.lower, c.upper);
+        take_slice(&place, s, c.lower, c.upper);
         EXPECT_EQ(show(place), "{}");
-        slice_result_place = &s;
-        take_slice(s, c.lower, c.upper);  // in place
+        take_slice(&s, s, c.lower, c.upper);  // in place
         EXPECT_EQ(show(s), "{}");
         append_object(&s, s, 5);
         EXPECT_EQ(show(s), "{5}");
@@ -497,12 +489,10 @@ TEST(TakeSlice, IndexThatIsASequenceIsFatalLowerFirst) {
     object s = ints(3);
     object bad = seq({1});
     object place = 0;
-    slice_result_place = &place;
-    EXPECT_FATAL(take_slice(s, bad, bad), "slice lower index is not an atom");
-    EXPECT_FATAL(take_slice(s, 1, bad), "slice upper index is not an atom");
-    slice_store_place = &s;
-    EXPECT_FATAL(store_into_slice(bad, 1, 0), "slice lower index is not an atom");
-    EXPECT_FATAL(store_into_slice(1, bad, 0), "slice upper index is not an atom");
+    EXPECT_FATAL(take_slice(&place, s, bad, bad), "slice lower index is not an atom");
+    EXPECT_FATAL(take_slice(&place, s, 1, bad), "slice upper index is not an atom");
+    EXPECT_FATAL(store_into_slice(&s, bad, 1, 0), "slice lower index is not an atom");
+    EXPECT_FATAL(store_into_slice(&s, 1, bad, 0), "slice upper index is not an atom");
     drop_reference(s);
     drop_reference(bad);
 }
@@ -513,14 +503,13 @@ TEST(StoreIntoSlice, SequenceValueReplacesElementByElement) {
     object other = s;
     add_reference(other);
     object value = seq({d, 0, 9});
-    slice_store_place = &s;
-    store_into_slice(2, 4, value);
+    store_into_slice(&s, 2, 4, value);
     EXPECT_EQ(show(s), "{1,8.5,0,9,5}");
     EXPECT_EQ(show(other), "{1,2,3,4,5}");  // copy-on-write
     EXPECT_EQ(ref_count_of(d), 3);
     object block = s;
     object sevens = seq({7, 7});
-    store_into_slice(1, 2, sevens);  // now held once: changed in place
+    store_into_slice(&s, 1, 2, sevens);  // now held once: changed in place
     EXPECT_EQ(s, block);
     EXPECT_EQ(show(s), "{7,7,0,9,5}");
     EXPECT_EQ(ref_count_of(d), 2);
@@ -532,14 +521,13 @@ TEST(StoreIntoSlice, SequenceValueReplacesElementByElement) {
 TEST(StoreIntoSlice, AtomValueFillsTheSlice) {
     object d = box_double(0.25);
     object s = ints(4);
-    slice_store_place = &s;
-    store_into_slice(2, 3, d);
+    store_into_slice(&s, 2, 3, d);
     EXPECT_EQ(show(s), "{1,0.25,0.25,4}");
     EXPECT_EQ(ref_count_of(d), 3);
-    store_into_slice(1, 4, 0);
+    store_into_slice(&s, 1, 4, 0);
     EXPECT_EQ(show(s), "{0,0,0,0}");
     EXPECT_EQ(ref_count_of(d), 1);
-    store_into_slice(5, 4, d);  // empty slice past the end: nothing changes
+    store_into_slice(&s, 5, 4, d);  // empty slice past the end: nothing changes
     EXPECT_EQ(ref_count_of(d), 1);
     drop_reference(s);
     drop_reference(d);
@@ -555,12 +543,11 @@ TEST(StoreIntoSlice, ValueHeldOnlyThroughTheSlotsItReplaces) {
     drop_reference(six);
     object s = seq({inner, 0});
     drop_reference(inner);
-    slice_store_place = &s;
-    store_into_slice(1, 2, inner);
+    store_into_slice(&s, 1, 2, inner);
     EXPECT_EQ(show(s), "{5.5,6.5}");
     EXPECT_EQ(ref_count_of(six), 1);
     // The whole of a sequence held once stored over itself.
-    store_into_slice(1, 2, s);
+    store_into_slice(&s, 1, 2, s);
     EXPECT_EQ(show(s), "{5.5,6.5}");
     EXPECT_EQ(ref_count_of(s), 1);
     drop_reference(s);
@@ -569,8 +556,7 @@ TEST(StoreIntoSlice, ValueHeldOnlyThroughTheSlotsItReplaces) {
 TEST(StoreIntoSlice, LengthMismatchShowsBothLengths) {
     object s = ints(5);
     object value = seq({7, 8});
-    slice_store_place = &s;
-    EXPECT_FATAL(store_into_slice(2, 4, value),
+    EXPECT_FATAL(store_into_slice(&s, 2, 4, value),
                  "lengths do not match on assignment to slice (3 != 2)");
     drop_reference(s);
     drop_reference(value);

@@ -1,0 +1,117 @@
+// Writing and unwriting the superinstructions over the routines' code.
+#include "executor/superinstructions.h"
+
+#include <array>
+#include <vector>
+
+#include "frontend/symtab.h"
+
+namespace {
+
+bool is_element_growth(int32_t op) { return op == APPEND || op == PREPEND || op == CONCAT; }
+bool is_element_store(int32_t op) { return op == ASSIGN_SUBS || op == ASSIGN_SUBS_CHECK || op == ASSIGN_SUBS_I; }
+
+static_assert(fixed_length(RHS_SUBS) == 4 && fixed_length(ASSIGN_OP_SUBS) == 4 && fixed_length(APPEND) == 4 &&
+              fixed_length(PREPEND) == 4 && fixed_length(CONCAT) == 4 && fixed_length(ASSIGN_SUBS) == 4 &&
+              fixed_length(LESS) == 4 && fixed_length(COMPARE) == 4);
+
+// ELEMENT_GROWTH: the read's target t is the growth's first operand and its
+// target and the store's value, the store's sequence and index are the
+// read's, and neither is t, nor is the growth's other operand. t must be a
+// temporary: while the element grows, t holds nothing (no variable the report
+// or a crash routine could show).
+bool element_growth_fits(const int32_t* first, const int32_t* end) {
+    if (end - first < ELEMENT_GROWTH_WORDS) return false;
+    const int32_t* growth = first + 4;
+    const int32_t* store = first + 8;
+    const int32_t s = first[1], k = first[2], t = first[3];
+    if (!is_element_growth(growth[0]) || !is_element_store(store[0])) return false;
+    if (growth[1] != t || growth[3] != t || growth[2] == t) return false;
+    if (store[1] != s || store[2] != k || store[3] != t || t == s || t == k) return false;
+    return symbol_table.is_symbol(t) && entry_of(t).storage == STORAGE_TEMP;
+}
+
+// RELATION_BRANCH and COMPARE_BRANCH: the second instruction is the row's
+// jump (WHILE does what IF does; the _I forms of the fused comparisons what
+// the plain forms do) and tests the first one's target.
+bool branch_fits(const superinstruction_row& row, const int32_t* first, const int32_t* end) {
+    const int32_t* branch = first + 4;
+    if (end - branch < fixed_length(row.second)) return false;
+    const int32_t op = branch[0];
+    const bool same_jump = row.kind == RunKind::COMPARE_BRANCH ? opcode_handler[op] == row.second
+                                                               : op == row.second || (row.second == IF && op == WHILE);
+    return same_jump && branch[1] == first[3];
+}
+
+// CHECKED_RESULT: the second instruction is the row's check.
+bool check_fits(const superinstruction_row& row, const int32_t* first, const int32_t* end) {
+    const int32_t* check = first + fixed_length(row.first);
+    return end - check >= fixed_length(row.second) && check[0] == row.second;
+}
+
+bool run_fits(const superinstruction_row& row, const int32_t* first, const int32_t* end) {
+    switch (row.kind) {
+        case RunKind::ELEMENT_GROWTH: return element_growth_fits(first, end);
+        case RunKind::CHECKED_RESULT: return check_fits(row, first, end);
+        default: return branch_fits(row, first, end);
+    }
+}
+
+// first_rows[op]: the first superinstruction whose run starts with opcode op
+// (the rows of one opcode stand together), or 0.
+constexpr std::array<int32_t, OPCODE_COUNT + 1> first_rows = [] {
+    std::array<int32_t, OPCODE_COUNT + 1> rows{};
+    for (int32_t super = SUPER_END - 1; super >= FIRST_SUPERINSTRUCTION; --super) rows[row_of(super).first] = super;
+    return rows;
+}();
+
+constexpr bool rows_of_one_opcode_stand_together() {
+    for (int32_t super = FIRST_SUPERINSTRUCTION + 1; super < SUPER_END; ++super)
+        if (row_of(super).first != row_of(super - 1).first && first_rows[row_of(super).first] != super) return false;
+    return true;
+}
+static_assert(rows_of_one_opcode_stand_together());
+
+// The superinstruction whose run starts at `first`, or 0.
+int32_t superinstruction_at(const int32_t* first, const int32_t* end) {
+    const int32_t op = first[0];
+    if (!is_opcode(op)) return 0;
+    for (int32_t super = first_rows[op]; super != 0 && super < SUPER_END && row_of(super).first == op; ++super)
+        if (run_fits(row_of(super), first, end)) return super;
+    return 0;
+}
+
+// Calls visit(opcode word, end of the code) for every instruction of every
+// routine's code, in order, up to a malformed one (which the code check
+// reports).
+template <class Visit>
+void for_each_instruction(proc_shape_fn shape, Visit visit) {
+    for (symbol_t r = 1; r <= symbol_table.size(); ++r) {
+        if (!entry_of(r).is_routine()) continue;
+        std::vector<int32_t>& code = entry_of(r).il_code.stored();
+        int32_t* words = code.data();
+        for (size_t pos = 1; pos <= code.size();) {
+            // A superinstruction is as long as the plain instruction it stands for.
+            int32_t* word = words + pos - 1;
+            const int32_t written = *word;
+            *word = plain_opcode(written);
+            size_t length = instruction_length(words, code.size(), pos, shape);
+            *word = written;
+            if (length == 0) break;
+            visit(word, words + code.size());
+            pos += length;
+        }
+    }
+}
+
+}  // namespace
+
+void unmake_superinstructions(proc_shape_fn shape) {
+    for_each_instruction(shape, [](int32_t* word, const int32_t*) { *word = plain_opcode(*word); });
+}
+
+void make_superinstructions(proc_shape_fn shape) {
+    for_each_instruction(shape, [](int32_t* word, const int32_t* end) {
+        if (int32_t super = superinstruction_at(word, end)) *word = super;
+    });
+}

@@ -1,0 +1,250 @@
+// Superinstructions: opcode words above the opcode list's range that
+// InitBackEnd writes over the opcode word of an instruction which starts a
+// run of instructions one handler can do at once. Only that opcode word
+// changes: operand words, lengths and positions stay, so every position that
+// the error report, the trace and the call frames see is the plain code's.
+//
+// The dispatch loop runs a superinstruction's handler, which does the whole
+// run for the common case and otherwise runs the plain instruction it stands
+// for; the run's other instructions follow as they are. A jump into a run
+// lands on one of its plain instructions and runs the plain code from there.
+// Each superinstruction's first opcode is exactly the opcode it replaces, so
+// the next start (unmake_superinstructions) gives the plain code back word
+// for word.
+#pragma once
+
+#include <cstdint>
+
+#include "driver/tables/opcode_table.h"
+#include "executor/control.h"
+#include "executor/handler_support.h"
+#include "executor/inline_bodies.h"
+#include "executor/subscripts.h"
+#include "runtime/sequence_ops.h"
+
+// X(name, the first instruction's opcode, kind of run, the second
+// instruction's opcode). The runs:
+//   ELEMENT_GROWTH   b[k] = append(b[k], x), b[k] = prepend(b[k], x),
+//                    b[k] &= x and b[k] = b[k] & x: "read s[k] into t;
+//                    t := t op x; s[k] := t", the read an RHS_SUBS or the op=
+//                    fetch ASSIGN_OP_SUBS (its second opcode is any of the
+//                    three growths, given as 0);
+//   RELATION_BRANCH  a relation of two atoms into t, then the conditional
+//                    jump on t: IF or WHILE (jump when false), NOT_IFW (when
+//                    true), SC1_AND_IF (when false) or SC1_OR_IF (when true);
+//   COMPARE_BRANCH   compare(a, b) into t, then a fused comparison of t
+//                    (LESS_IFW .. GREATER_IFW or their _I forms);
+//   CHECKED_RESULT   an assignment, a subscript read or an arithmetic
+//                    operation, then the INTEGER_CHECK or ATOM_CHECK that
+//                    follows it (the front end checks a typed variable right
+//                    after each store into it).
+// Rows with the same first opcode stand together.
+enum class RunKind : uint8_t { ELEMENT_GROWTH, RELATION_BRANCH, COMPARE_BRANCH, CHECKED_RESULT };
+
+#define TV_RELATION_BRANCHES(X, relation)                            \
+    X(relation##_THEN_IF, relation, RELATION_BRANCH, IF)             \
+    X(relation##_THEN_NOT_IF, relation, RELATION_BRANCH, NOT_IFW)    \
+    X(relation##_THEN_AND_IF, relation, RELATION_BRANCH, SC1_AND_IF) \
+    X(relation##_THEN_OR_IF, relation, RELATION_BRANCH, SC1_OR_IF)
+
+#define TV_CHECKED_RESULTS(X, op)                                      \
+    X(op##_THEN_INTEGER_CHECK, op, CHECKED_RESULT, INTEGER_CHECK)      \
+    X(op##_THEN_ATOM_CHECK, op, CHECKED_RESULT, ATOM_CHECK)
+
+#define TV_SUPERINSTRUCTIONS(X)                                              \
+    X(GROW_READ_ELEMENT, RHS_SUBS, ELEMENT_GROWTH, 0)                        \
+    TV_CHECKED_RESULTS(X, RHS_SUBS)                                          \
+    X(GROW_FETCHED_ELEMENT, ASSIGN_OP_SUBS, ELEMENT_GROWTH, 0)               \
+    TV_RELATION_BRANCHES(X, LESS)                                            \
+    TV_RELATION_BRANCHES(X, GREATEREQ)                                       \
+    TV_RELATION_BRANCHES(X, EQUALS)                                          \
+    TV_RELATION_BRANCHES(X, NOTEQ)                                           \
+    TV_RELATION_BRANCHES(X, LESSEQ)                                          \
+    TV_RELATION_BRANCHES(X, GREATER)                                         \
+    X(COMPARE_THEN_LESS_IFW, COMPARE, COMPARE_BRANCH, LESS_IFW)              \
+    X(COMPARE_THEN_GREATEREQ_IFW, COMPARE, COMPARE_BRANCH, GREATEREQ_IFW)    \
+    X(COMPARE_THEN_EQUALS_IFW, COMPARE, COMPARE_BRANCH, EQUALS_IFW)          \
+    X(COMPARE_THEN_NOTEQ_IFW, COMPARE, COMPARE_BRANCH, NOTEQ_IFW)            \
+    X(COMPARE_THEN_LESSEQ_IFW, COMPARE, COMPARE_BRANCH, LESSEQ_IFW)          \
+    X(COMPARE_THEN_GREATER_IFW, COMPARE, COMPARE_BRANCH, GREATER_IFW)        \
+    TV_CHECKED_RESULTS(X, ASSIGN)                                            \
+    TV_CHECKED_RESULTS(X, ASSIGN_I)                                          \
+    TV_CHECKED_RESULTS(X, PLUS1)                                             \
+    TV_CHECKED_RESULTS(X, PLUS1_I)                                           \
+    TV_CHECKED_RESULTS(X, RHS_SUBS_CHECK)                                    \
+    TV_CHECKED_RESULTS(X, RHS_SUBS_I)                                        \
+    TV_CHECKED_RESULTS(X, PLUS)                                              \
+    TV_CHECKED_RESULTS(X, PLUS_I)                                            \
+    TV_CHECKED_RESULTS(X, MINUS)                                             \
+    TV_CHECKED_RESULTS(X, MINUS_I)                                           \
+    TV_CHECKED_RESULTS(X, MULTIPLY)                                          \
+    TV_CHECKED_RESULTS(X, DIVIDE)                                            \
+    TV_CHECKED_RESULTS(X, FLOOR_DIV)                                         \
+    TV_CHECKED_RESULTS(X, REMAINDER)                                         \
+    TV_CHECKED_RESULTS(X, UMINUS)                                            \
+    TV_CHECKED_RESULTS(X, DIV2)                                              \
+    TV_CHECKED_RESULTS(X, FLOOR_DIV2)
+
+enum Superinstruction : int32_t {
+    SUPER_BEFORE_FIRST = OPCODE_COUNT,
+#define TV_SUPER_ENUM(name, first, kind, second) name,
+    TV_SUPERINSTRUCTIONS(TV_SUPER_ENUM)
+#undef TV_SUPER_ENUM
+    SUPER_END
+};
+constexpr int32_t FIRST_SUPERINSTRUCTION = OPCODE_COUNT + 1;
+constexpr int32_t SUPERINSTRUCTION_COUNT = SUPER_END - FIRST_SUPERINSTRUCTION;
+
+struct superinstruction_row {
+    int32_t first;   // the opcode of the run's first instruction
+    RunKind kind;
+    int32_t second;  // the opcode of its second instruction (0: see the kind)
+};
+inline constexpr superinstruction_row superinstruction_rows[SUPERINSTRUCTION_COUNT] = {
+#define TV_SUPER_ROW(name, first, kind, second) {first, RunKind::kind, second},
+    TV_SUPERINSTRUCTIONS(TV_SUPER_ROW)
+#undef TV_SUPER_ROW
+};
+constexpr const superinstruction_row& row_of(int32_t super) {
+    return superinstruction_rows[super - FIRST_SUPERINSTRUCTION];
+}
+
+constexpr bool is_superinstruction(int32_t word) { return word >= FIRST_SUPERINSTRUCTION && word < SUPER_END; }
+// The opcode of the plain instruction an opcode word stands for (a plain
+// opcode stands for itself).
+constexpr int32_t plain_opcode(int32_t word) { return is_superinstruction(word) ? row_of(word).first : word; }
+
+// Every routine's code back to its plain opcodes (before InitBackEnd checks
+// the code), then the superinstructions written where their runs stand.
+// `shape` tells the length of a PROC, as for instruction_length.
+void unmake_superinstructions(proc_shape_fn shape);
+void make_superinstructions(proc_shape_fn shape);
+
+// ---- the handlers --------------------------------------------------------------------
+// Each takes the first instruction's address, the value table and the
+// running code, and gives the address after the run, or nullptr when the
+// plain instruction must run instead (having changed nothing).
+
+// ELEMENT_GROWTH: s k t; APPEND|PREPEND|CONCAT t x t;
+// ASSIGN_SUBS s k t. When s is a sequence held only by its slot, k an integer
+// inside it and the element a sequence that only s holds (t may still hold it
+// from an earlier run), the element grows in its own slot of s, in place when
+// its block has room, and t receives the grown element, as the three plain
+// instructions would leave them. Otherwise false, with nothing changed. An x
+// that is s or the element itself is left to the plain code, which copies
+// what it must so that no sequence ever contains itself.
+inline bool grow_element_fast(const int32_t* ip, object* v) {
+    object s = v[ip[1]], index = v[ip[2]];
+    if (!is_sequence(s)) return false;
+    sequence_block* b = as_sequence(s);
+    if (b->ref_count != 1 || !integer_index_within(index, b->length)) return false;
+    object* slot = &elements(b)[index];
+    object e = *slot;
+    object* target = &v[ip[3]];
+    const int32_t* growth = ip + 4;
+    object x = v[growth[2]];
+    if (!is_sequence(e) || x == e || x == s) return false;
+    if (ref_count_of(e) - (*target == e ? 1 : 0) != 1) return false;
+    note_running(growth);  // a growth may run out of memory
+    store_value(target, 0);  // may drop the target's stale count of e
+    switch (growth[0]) {
+        case APPEND:
+            add_reference(x);
+            append_object(slot, e, x);
+            break;
+        case PREPEND:
+            add_reference(x);
+            prepend_object(slot, e, x);
+            break;
+        default:  // CONCAT
+            concat_objects(slot, e, x);
+            break;
+    }
+    object grown = *slot;
+    add_reference(grown);
+    *target = grown;
+    return true;
+}
+
+constexpr int32_t ELEMENT_GROWTH_WORDS = 12;
+
+// RELATION_BRANCH: a b t; then IF/WHILE t j, NOT_IFW t j, SC1_AND_IF t _ j
+// or SC1_OR_IF t _ j. Two atoms are compared as the relation's inline rules
+// compare them and t receives 1 or 0, which as an integer passes the jump's
+// atom test; anything else is left to the plain code.
+constexpr bool jumps_when_true(int32_t branch) { return branch == NOT_IFW || branch == SC1_OR_IF; }
+
+template <int32_t super>
+TV_HANDLER_BODY const int32_t* relation_branch(const int32_t* ip, object* v, const int32_t* code) {
+    constexpr superinstruction_row row = row_of(super);
+    object a = v[ip[1]], b = v[ip[2]];
+    bool holds;
+    if (is_integer(a) && is_integer(b)) [[likely]] {
+        holds = relation_holds<int32_t>(row.first, a, b);
+    } else if (is_atom(a) && is_atom(b)) {
+        holds = relation_holds<double>(row.first, atom_value(a), atom_value(b));
+    } else {
+        return nullptr;
+    }
+    store_value(&v[ip[3]], holds);
+    const int32_t* branch = ip + 4;
+    constexpr int32_t length = fixed_length(row.second);
+    const bool jump = jumps_when_true(row.second) ? holds : !holds;
+    return jump ? jump_to(code, branch[length - 1]) : branch + length;
+}
+
+// COMPARE_BRANCH: a b t; then RELATION_IFW t c j. Never left to the plain
+// code: compare() cannot fail, and a c that is not an integer takes the
+// fused comparison's own rule for objects.
+template <int32_t super>
+TV_HANDLER_BODY const int32_t* compare_branch(const int32_t* ip, object* v, const int32_t* code) {
+    constexpr int32_t relation = relation_of_ifw(row_of(super).second);
+    object a = v[ip[1]], b = v[ip[2]];
+    object r = is_integer(a) && is_integer(b) ? (a > b) - (a < b) : compare_objects_general(a, b);
+    store_value(&v[ip[3]], r);
+    const int32_t* branch = ip + 4;
+    object c = v[branch[2]];
+    bool holds = is_integer(c) ? relation_holds<int32_t>(relation, r, c) : objects_relation_holds(relation, r, c);
+    return holds ? branch + fixed_length(LESS_IFW) : jump_to(code, branch[3]);
+}
+
+// CHECKED_RESULT: the first instruction as its handler does it, then the
+// check. A subscript read outside its fast path is left to the plain code.
+template <int32_t super>
+TV_HANDLER_BODY const int32_t* checked_result(const int32_t* ip, object* v, const int32_t* code) {
+    constexpr superinstruction_row row = row_of(super);
+    const int32_t* check;
+    if constexpr (opcode_handler[row.first] == RHS_SUBS) {
+        if (!rhs_subs_fast(v[ip[1]], v[ip[2]], &v[ip[3]])) return nullptr;
+        check = after<RHS_SUBS>(ip);
+    } else {
+        check = run_inline_body<row.first>(ip, v, code);
+    }
+    return past_check_if_passed<row.second>(check, v);
+}
+
+// Whether a superinstruction may leave its run to the plain code (its
+// handler may give nullptr).
+constexpr bool may_run_plain(int32_t super) {
+    switch (row_of(super).kind) {
+        case RunKind::ELEMENT_GROWTH:
+        case RunKind::RELATION_BRANCH: return true;
+        case RunKind::COMPARE_BRANCH: return false;
+        case RunKind::CHECKED_RESULT: return opcode_handler[row_of(super).first] == RHS_SUBS;
+    }
+    return true;
+}
+
+template <int32_t super>
+TV_HANDLER_BODY const int32_t* run_superinstruction(const int32_t* ip, object* v, const int32_t* code) {
+    constexpr RunKind kind = row_of(super).kind;
+    if constexpr (kind == RunKind::ELEMENT_GROWTH) {
+        return grow_element_fast(ip, v) ? ip + ELEMENT_GROWTH_WORDS : nullptr;
+    } else if constexpr (kind == RunKind::RELATION_BRANCH) {
+        return relation_branch<super>(ip, v, code);
+    } else if constexpr (kind == RunKind::COMPARE_BRANCH) {
+        return compare_branch<super>(ip, v, code);
+    } else {
+        return checked_result<super>(ip, v, code);
+    }
+}

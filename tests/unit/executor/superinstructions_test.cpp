@@ -1,0 +1,297 @@
+// The superinstructions InitBackEnd writes over the code: which runs become
+// one, that every start takes the code back to its plain opcodes first, and
+// that a run done at once leaves every value and count as the plain
+// instructions would.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "executor/superinstructions.h"
+#include "tests/support/show_value.h"
+#include "tests/unit/executor/exec_fixture.h"
+
+namespace {
+
+using SuperinstructionTest = ExecTest;
+
+// The top level's code as the executor left it.
+std::vector<int32_t> code_after_start() { return entry_of(toplevel_routine).il_code; }
+
+TEST_F(SuperinstructionTest, OnlyTheExactRunsBecomeOne) {
+    symbol_t b = var("b", make_sequence({})), k = var("k", 1), x = var("x", 0);
+    symbol_t t = temp(), u = temp();
+    struct run_case {
+        const char* name;
+        std::vector<int32_t> code;
+        int32_t first;  // the opcode word the first instruction is left with
+    } cases[] = {
+        {"append", {RHS_SUBS, b, k, t, APPEND, t, x, t, ASSIGN_SUBS, b, k, t}, GROW_READ_ELEMENT},
+        {"prepend", {RHS_SUBS, b, k, t, PREPEND, t, x, t, ASSIGN_SUBS_I, b, k, t}, GROW_READ_ELEMENT},
+        {"a checked read", {RHS_SUBS_CHECK, b, k, t, PREPEND, t, x, t, ASSIGN_SUBS, b, k, t}, RHS_SUBS_CHECK},
+        {"op= fetch", {ASSIGN_OP_SUBS, b, k, t, CONCAT, t, x, t, ASSIGN_SUBS_CHECK, b, k, t}, GROW_FETCHED_ELEMENT},
+        {"another target", {RHS_SUBS, b, k, t, APPEND, t, x, u, ASSIGN_SUBS, b, k, u}, RHS_SUBS},
+        {"another sequence", {RHS_SUBS, b, k, t, APPEND, t, x, t, ASSIGN_SUBS, u, k, t}, RHS_SUBS},
+        {"another index", {RHS_SUBS, b, k, t, APPEND, t, x, t, ASSIGN_SUBS, b, x, t}, RHS_SUBS},
+        {"the element appended to itself", {RHS_SUBS, b, k, t, APPEND, t, t, t, ASSIGN_SUBS, b, k, t}, RHS_SUBS},
+        {"the target is the index", {RHS_SUBS, b, k, k, APPEND, k, x, k, ASSIGN_SUBS, b, k, k}, RHS_SUBS},
+        {"no growth between", {RHS_SUBS, b, k, t, PLUS, t, x, t, ASSIGN_SUBS, b, k, t}, RHS_SUBS},
+        {"an integer read", {RHS_SUBS_I, b, k, t, APPEND, t, x, t, ASSIGN_SUBS, b, k, t}, RHS_SUBS_I},
+        {"a variable between", {RHS_SUBS, b, k, x, APPEND, x, k, x, ASSIGN_SUBS, b, k, x}, RHS_SUBS},
+        {"less, if", {LESS, k, x, t, IF, t, 1}, LESS_THEN_IF},
+        {"less, while", {LESS, k, x, t, WHILE, t, 1}, LESS_THEN_IF},
+        {"greater, not", {GREATER, k, x, t, NOT_IFW, t, 1}, GREATER_THEN_NOT_IF},
+        {"equals, and", {EQUALS, k, x, t, SC1_AND_IF, t, t, 1}, EQUALS_THEN_AND_IF},
+        {"noteq, or", {NOTEQ, k, x, t, SC1_OR_IF, t, t, 1}, NOTEQ_THEN_OR_IF},
+        {"a jump on another value", {LESS, k, x, t, IF, u, 1}, LESS},
+        {"an arithmetic result", {PLUS, k, x, t, IF, t, 1}, PLUS},
+        {"compare, fused", {COMPARE, k, x, t, GREATEREQ_IFW, t, x, 1}, COMPARE_THEN_GREATEREQ_IFW},
+        {"compare, fused _I", {COMPARE, k, x, t, LESS_IFW_I, t, x, 1}, COMPARE_THEN_LESS_IFW},
+        {"compare, a plain if", {COMPARE, k, x, t, IF, t, 1}, COMPARE},
+        {"compare, the other operand", {COMPARE, k, x, t, EQUALS_IFW, x, t, 1}, COMPARE},
+        {"a sum and its check", {PLUS, k, x, t, INTEGER_CHECK, t}, PLUS_THEN_INTEGER_CHECK},
+        {"an _I sum and its check", {PLUS_I, k, x, t, ATOM_CHECK, t}, PLUS_I_THEN_ATOM_CHECK},
+        {"an assignment and its check", {ASSIGN, k, t, INTEGER_CHECK, t}, ASSIGN_THEN_INTEGER_CHECK},
+        {"a read and its check", {RHS_SUBS, b, k, t, ATOM_CHECK, t}, RHS_SUBS_THEN_ATOM_CHECK},
+        {"a halving and its check", {DIV2, k, 0, t, INTEGER_CHECK, t}, DIV2_THEN_INTEGER_CHECK},
+        {"a sequence check", {PLUS, k, x, t, SEQUENCE_CHECK, t}, PLUS},
+    };
+    for (const run_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<int32_t> code = c.code;
+        code.push_back(RETURNT);
+        entry_of(toplevel_routine).il_code = code;
+        InitBackEnd(0);
+        std::vector<int32_t> written = code_after_start();
+        EXPECT_EQ(written[0], c.first);
+        written[0] = code[0];
+        EXPECT_EQ(written, code);  // nothing but the first opcode word changes
+    }
+}
+
+TEST_F(SuperinstructionTest, EveryStartTakesTheCodeBackToItsPlainOpcodes) {
+    symbol_t b = var("b", make_sequence({make_sequence({})})), k = var("k", 1), x = var("x", 7);
+    symbol_t t = temp();
+    std::vector<int32_t> plain = {RHS_SUBS, b, k, t, APPEND, t, x, t, ASSIGN_SUBS, b, k, t, RETURNT};
+    run(plain);
+    EXPECT_EQ(code_after_start()[0], GROW_READ_ELEMENT);
+    unmake_superinstructions([](int32_t) { return proc_shape{-1, false}; });
+    EXPECT_EQ(code_after_start(), plain);
+    // A second start over code that still holds a superinstruction checks it
+    // as the plain code and runs it again.
+    make_superinstructions([](int32_t) { return proc_shape{-1, false}; });
+    InitBackEnd(0);
+    EXPECT_EQ(code_after_start()[0], GROW_READ_ELEMENT);
+    ExecuteTopLevel();
+    EXPECT_EQ(show(value(b)), "{{7}}");
+}
+
+// The fast path itself, on values made here: what it takes and what it
+// leaves to the plain code.
+TEST_F(SuperinstructionTest, TheRunIsDoneAtOnceOnlyForAnElementHeldOnceInASequenceHeldOnce) {
+    symbol_t b = var("b"), k = var("k"), x = var("x"), other = var("other"), t = temp();
+    const int32_t code[] = {GROW_READ_ELEMENT, b, k, t, APPEND, t, x, t, ASSIGN_SUBS, b, k, t};
+    run({RETURNT});
+    object* v = executor.symbol_values.data();
+    auto element = [&](int32_t i) { return elements(as_sequence(v[b]))[i]; };
+    auto set = [&](symbol_t s, object value) { store_counted(&v[s], value); };
+
+    object grown = make_sequence({1});
+    append_object(&grown, grown, 2);  // room for more
+    set(b, make_sequence({grown, 0}));
+    set(k, 1);
+    set(x, 3);
+    set(t, 0);
+    ASSERT_TRUE(grow_element_fast(code, v));
+    EXPECT_EQ(element(1), grown);  // the same block, grown where it is
+    EXPECT_EQ(show(grown), "{1,2,3}");
+    EXPECT_EQ(v[t], grown);
+    EXPECT_EQ(ref_count_of(grown), 2);
+    ASSERT_TRUE(grow_element_fast(code, v));  // t's stale count does not stop it
+    EXPECT_EQ(show(v[t]), "{1,2,3,3}");
+    EXPECT_EQ(ref_count_of(v[t]), 2);
+
+    // Each case arranges b, k and x (and may hold a value in `other`).
+    using arrange_fn = void (*)(object* v, symbol_t b, symbol_t k, symbol_t x, symbol_t other);
+    struct refused_case {
+        const char* name;
+        arrange_fn arrange;
+    } refused[] = {
+        {"an element held elsewhere", [](object* v, symbol_t b, symbol_t, symbol_t, symbol_t other) {
+             object e = elements(as_sequence(v[b]))[1];
+             add_reference(e);
+             store_counted(&v[other], e);
+         }},
+        {"a sequence held elsewhere", [](object* v, symbol_t b, symbol_t, symbol_t, symbol_t other) {
+             add_reference(v[b]);
+             store_counted(&v[other], v[b]);
+         }},
+        {"the element as x", [](object* v, symbol_t b, symbol_t, symbol_t x, symbol_t) {
+             object e = elements(as_sequence(v[b]))[1];
+             add_reference(e);
+             store_counted(&v[x], e);
+         }},
+        {"an atom element", [](object* v, symbol_t, symbol_t k, symbol_t, symbol_t) { store_counted(&v[k], 2); }},
+        {"an index past the end", [](object* v, symbol_t, symbol_t k, symbol_t, symbol_t) { store_counted(&v[k], 3); }},
+        {"a double index", [](object* v, symbol_t, symbol_t k, symbol_t, symbol_t) {
+             store_counted(&v[k], box_double(1.0));
+         }},
+        {"an atom for the sequence", [](object* v, symbol_t b, symbol_t, symbol_t, symbol_t) {
+             store_counted(&v[b], 5);
+         }},
+    };
+    for (const refused_case& c : refused) {
+        SCOPED_TRACE(c.name);
+        set(b, make_sequence({make_sequence({1}), 0}));
+        set(k, 1);
+        set(x, 3);
+        set(other, 0);
+        c.arrange(v, b, k, x, other);
+        object before_b = v[b], before_t = v[t];
+        EXPECT_FALSE(grow_element_fast(code, v));
+        EXPECT_EQ(v[b], before_b);
+        EXPECT_EQ(v[t], before_t);
+    }
+    // b[k] = append(b[k], b): b is held once, by its own slot.
+    const int32_t self_code[] = {GROW_READ_ELEMENT, b, k, t, APPEND, t, b, t, ASSIGN_SUBS, b, k, t};
+    set(b, make_sequence({make_sequence({1}), 0}));
+    EXPECT_FALSE(grow_element_fast(self_code, v));
+    EXPECT_EQ(show(v[b]), "{{1},0}");
+}
+
+// b = repeat({}, 2); for i = 1 to 40: b[remainder(i, 2) + 1] = append(b[...], i).
+TEST_F(SuperinstructionTest, ALoopOfElementGrowthBuildsTheElements) {
+    symbol_t b = var("b"), empty = constant(make_sequence({}));
+    symbol_t i = var("i"), k = var("k"), one = integer(1), two = integer(2), forty = integer(40);
+    symbol_t t = temp(), r = temp();
+    run({/* 1 */ REPEAT, empty, two, b,
+         /* 5 */ FOR, one, forty, one, toplevel_routine, i, 37,
+         /* 12 */ REMAINDER, i, two, r,
+         /* 16 */ PLUS1, r, 0, k,
+         /* 20 */ RHS_SUBS, b, k, t, APPEND, t, i, t, ASSIGN_SUBS, b, k, t,
+         /* 32 */ ENDFOR_INT_UP1, 12, forty, i, one,
+         /* 37 */ RETURNT});
+    std::string evens = "{", odds = "{";
+    for (int n = 1; n <= 40; ++n) (n % 2 == 0 ? evens : odds) += std::to_string(n) + (n >= 39 ? "}" : ",");
+    EXPECT_EQ(show(value(b)), "{" + evens + "," + odds + "}");
+    object last = elements(as_sequence(value(b)))[1];
+    EXPECT_EQ(value(t), last);
+    EXPECT_EQ(ref_count_of(last), 2);  // the element's slot and t
+    EXPECT_EQ(ref_count_of(elements(as_sequence(value(b)))[2]), 1);
+    EXPECT_EQ(show(value(empty)), "{}");
+}
+
+TEST_F(SuperinstructionTest, AnotherHolderKeepsItsValue) {
+    // b = repeat({}, 2); b[1] = append(b[1], 1); held = b[1];
+    // b[1] = append(b[1], 5): held keeps {1}. c = b; b[2] &= 6: c keeps
+    // its own b. b[1] = prepend(b[1], b): no sequence holds itself.
+    symbol_t b = var("b"), empty = constant(make_sequence({}));
+    symbol_t held = var("held"), c = var("c"), one = integer(1), two = integer(2);
+    symbol_t five = integer(5), six = integer(6), t = temp();
+    run({REPEAT, empty, two, b,
+         RHS_SUBS, b, one, t, APPEND, t, one, t, ASSIGN_SUBS, b, one, t,
+         RHS_SUBS, b, one, held,
+         RHS_SUBS, b, one, t, APPEND, t, five, t, ASSIGN_SUBS, b, one, t,
+         ASSIGN, b, c,
+         ASSIGN_OP_SUBS, b, two, t, CONCAT, t, six, t, ASSIGN_SUBS, b, two, t,
+         RHS_SUBS, b, one, t, PREPEND, t, b, t, ASSIGN_SUBS, b, one, t,
+         RETURNT});
+    EXPECT_EQ(show(value(held)), "{1}");
+    EXPECT_EQ(show(value(c)), "{{1,5},{}}");
+    EXPECT_EQ(show(value(b)), "{{{{1,5},{6}},1,5},{6}}");
+}
+
+// A relation and the jump on its result: every kind of jump, integers,
+// doubles and a mix; the result is left in t as the plain code leaves it.
+TEST_F(SuperinstructionTest, ARelationAndItsJumpGoWhereThePlainCodeGoes) {
+    struct branch_case {
+        Opcode relation, jump;
+        object a, b;
+        bool jumps;
+    } cases[] = {
+        {LESS, IF, 1, 2, false},
+        {LESS, WHILE, 2, 1, true},
+        {LESSEQ, IF, box_double(4.0), box_double(4.0), false},
+        {GREATER, NOT_IFW, 3, box_double(2.5), true},
+        {GREATEREQ, NOT_IFW, 2, 3, false},
+        {EQUALS, SC1_AND_IF, box_double(2.0), 2, false},
+        {NOTEQ, SC1_AND_IF, 2, 2, true},
+        {GREATER, SC1_OR_IF, 5, 4, true},
+        {LESS, SC1_OR_IF, 5, 4, false},
+    };
+    for (const branch_case& c : cases) {
+        SCOPED_TRACE(std::string(opcode_names[c.relation]) + " " + opcode_names[c.jump]);
+        symbol_t a = constant(c.a), b = constant(c.b), t = temp(), marks = var("marks", 0);
+        symbol_t one = integer(1), two = integer(2);
+        // t := a rel b; the jump to J; ASSIGN 1 marks; ELSE E; J: ASSIGN 2 marks; E: RETURNT
+        std::vector<int32_t> code = {c.relation, a, b, t, c.jump, t};
+        if (c.jump == SC1_AND_IF || c.jump == SC1_OR_IF) code.push_back(t);
+        const int32_t j = static_cast<int32_t>(code.size()) + 7;
+        code.insert(code.end(), {j, ASSIGN, one, marks, ELSE, j + 3, ASSIGN, two, marks, RETURNT});
+        run(code);
+        EXPECT_GT(code_after_start()[0], OPCODE_COUNT);
+        EXPECT_INTEGER(value(marks), c.jumps ? 2 : 1);
+        EXPECT_INTEGER(value(t), relation_holds<double>(c.relation, atom_value(c.a), atom_value(c.b)) ? 1 : 0);
+    }
+}
+
+// Two sequences compared by a relation give a sequence, which the jump
+// refuses: the plain code runs and reports it.
+TEST_F(SuperinstructionTest, ARelationOfSequencesIsLeftToThePlainCode) {
+    symbol_t a = constant(make_sequence({1, 2})), b = constant(make_sequence({1, 3})), t = temp();
+    EXPECT_EXIT((prepare_fatal_path(), run({LESS, a, b, t, IF, t, 8, RETURNT})), ::testing::ExitedWithCode(1),
+                "true/false condition must be an ATOM");
+}
+
+// compare() and the fused comparison of its result, with integers, a double
+// and sequences on either side, and a compared value that is no integer.
+TEST_F(SuperinstructionTest, ACompareAndItsFusedComparisonGoWhereThePlainCodeGoes) {
+    struct compare_case {
+        Opcode fused;
+        object a, b, c;
+        bool holds;
+    } cases[] = {
+        {GREATEREQ_IFW, 3, 2, 0, true},
+        {GREATEREQ_IFW, 2, 3, 0, false},
+        {LESS_IFW_I, box_double(1.5), 2, 0, true},
+        {EQUALS_IFW, make_sequence({1}), make_sequence({1}), 0, true},
+        {GREATER_IFW, make_sequence({}), 7, box_double(0.5), true},
+        {NOTEQ_IFW, 1, 1, box_double(0.0), false},
+        {LESSEQ_IFW, 4, 5, make_sequence({}), true},  // every atom comes before every sequence
+    };
+    for (const compare_case& c : cases) {
+        SCOPED_TRACE(opcode_names[c.fused]);
+        symbol_t a = constant(c.a), b = constant(c.b), k = constant(c.c), t = temp(), marks = var("marks", 0);
+        symbol_t one = integer(1), two = integer(2);
+        // t := compare(a, b); to J unless t rel k; ASSIGN 1 marks; ELSE E; J: ASSIGN 2 marks; E: RETURNT
+        run({COMPARE, a, b, t, c.fused, t, k, 14, ASSIGN, one, marks, ELSE, 17, ASSIGN, two, marks, RETURNT});
+        EXPECT_EQ(code_after_start()[0], COMPARE_THEN_LESS_IFW + (opcode_handler[c.fused] - LESS_IFW));
+        EXPECT_INTEGER(value(marks), c.holds ? 1 : 2);
+        EXPECT_INTEGER(value(t), compare_objects(c.a, c.b));
+    }
+}
+
+// A result and the check of the variable that receives it: a check that
+// passes is done with the result; one that fails runs as itself, which
+// narrows a whole double or reports the variable.
+TEST_F(SuperinstructionTest, AResultAndItsCheckPassAndFailAsThePlainCodeDoes) {
+    symbol_t a = constant(box_double(1.5)), b = constant(box_double(0.5)), two = integer(2), three = integer(3);
+    symbol_t whole = var("whole"), sum = var("sum"), list = constant(make_sequence({1, 2})), element = var("element");
+    run({PLUS, a, b, whole, INTEGER_CHECK, whole,   // 2.0: narrowed by the check
+         PLUS, three, three, sum, INTEGER_CHECK, sum,  // passes with the sum
+         RHS_SUBS, list, two, element, ATOM_CHECK, element, RETURNT});
+    EXPECT_EQ(code_after_start()[0], PLUS_THEN_INTEGER_CHECK);
+    EXPECT_INTEGER(value(whole), 2);
+    EXPECT_INTEGER(value(sum), 6);
+    EXPECT_INTEGER(value(element), 2);
+
+    symbol_t half = var("half");
+    EXPECT_EXIT((prepare_fatal_path(), run({PLUS, a, three, half, INTEGER_CHECK, half, RETURNT})),
+                ::testing::ExitedWithCode(1), "type_check error");
+    // A read that leaves its fast path reports as the plain read does.
+    symbol_t past = integer(9);
+    EXPECT_EXIT((prepare_fatal_path(), run({RHS_SUBS, list, past, element, ATOM_CHECK, element, RETURNT})),
+                ::testing::ExitedWithCode(1), "subscript value 9 is out of bounds");
+}
+
+}  // namespace
