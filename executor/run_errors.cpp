@@ -13,6 +13,7 @@
 // first activation, through the call-back stub.
 #include "executor/run_errors.h"
 
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -182,22 +183,25 @@ void show_message(std::string_view message) {
 }
 
 // The newest frame, a routine's, shows its variables and goes as a return
-// would take it: one activation fewer; a re-entered routine's outer
-// activation gets its saved values back (variables and temporaries), a last
-// activation leaves its variables without a value.
+// would take it: one activation fewer (a routine's calls of itself are not
+// counted in its active_calls); a re-entered routine's outer activation gets
+// its saved values back (variables and the temporaries the frame saved: the
+// first locals, as many as the frame holds), a last activation leaves its
+// variables without a value.
 void unwind_routine_frame(symbol_t r) {
     const routine_frame_info& f = executor.routine_frames[r];
     object* v = executor.symbol_values.data();
     size_t top = executor.frame_stack.size();
     int32_t base = executor.frame_stack[top - 3];
+    const int32_t saved_count = static_cast<int32_t>(top - 3) - base;
     for (int32_t i = 0; i < f.private_count; ++i) show_var(f.locals[i]);
-    if (*f.active_calls > 1) {
+    if (saved_count > 0) {
         const object* saved = executor.frame_stack.data() + base;
-        for (int32_t i = 0; i < f.local_count; ++i) store_counted(&v[f.locals[i]], saved[i]);
+        for (int32_t i = 0; i < saved_count; ++i) store_counted(&v[f.locals[i]], saved[i]);
     } else {
         for (int32_t i = 0; i < f.private_count; ++i) replace_counted(&v[f.locals[i]], UNASSIGNED);
     }
-    --*f.active_calls;
+    if (executor.frame_stack[top - 2] > 0) --*f.active_calls;
 }
 
 // The walk over the frames, newest first. Leaves frame_stack holding only its
@@ -242,7 +246,9 @@ void walk_frames(std::string_view message) {
         to_file("\n");
         size_t top = executor.frame_stack.size();
         int32_t base = executor.frame_stack[top - 3];
-        executor.code_pos = executor.frame_stack[top - 2] - 1;  // inside the calling instruction
+        // Inside the calling instruction (a routine's call of itself has its
+        // return position negated).
+        executor.code_pos = std::abs(executor.frame_stack[top - 2]) - 1;
         executor.frame_stack.resize(static_cast<size_t>(base));
     }
 }

@@ -122,7 +122,9 @@ struct executor_state {
     // The call stack, bottom first; its last word is always the running
     // routine. A call appends {saved values (re-entry only), frame_base,
     // return_pos, routine}; a call-back appends {frame_base, return_pos,
-    // callback routine}. Saved values own their references; the other words
+    // callback routine}. A routine's call of itself by PROC saves only what
+    // the caller needs after it, and its return_pos is negated
+    // (executor/calls.h). Saved values own their references; the other words
     // are small integers.
     word_stack frame_stack;
 
@@ -135,6 +137,9 @@ struct executor_state {
     // slots in the same order: routine_frames point into them.
     std::vector<symbol_t> frame_locals;
     std::vector<object*> frame_slots;
+    // The shapes of routines' calls of themselves, one byte per word of each
+    // such routine's code, routine after routine: routine_frames point into it.
+    std::vector<uint8_t> self_call_shapes;
 
     // ---- routine ids and variable ids (executor/ids.h) ------------------------------
     // The symbols given out as routine ids (id k is element k) and as variable
