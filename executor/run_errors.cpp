@@ -40,6 +40,9 @@ namespace {
 constexpr const char* DEFAULT_REPORT_NAME = "qv.err";
 constexpr const char* CRASH_REPORT_NAME = "qv_crash.err";
 constexpr size_t MAX_REPORT_NAME = 254;  // the longest name open() takes
+// crash_routine keeps every id it is given (the same one may come again):
+// a program that registers more than this has run out of memory.
+constexpr size_t MAX_CRASH_HANDLERS = size_t{1} << 20;
 
 // The pretty_print options of a variable line, after its start column.
 constexpr int32_t VALUE_WRAP_COLUMN = 78;
@@ -346,6 +349,7 @@ void set_custom_crash_text(object x) { replace_counted(&executor.custom_crash_te
 void do_crash_routine(int32_t word) {
     object id = executor.symbol_values[word];
     if (routine_of_id(id) == 0) RTFatal("crash routine requires a valid routine id");
+    if (executor.crash_handlers.size() >= MAX_CRASH_HANDLERS) fatal_out_of_memory();
     executor.crash_handlers.push_back(is_integer(id) ? id : double_to_int32(double_value(id)));
 }
 

@@ -37,14 +37,15 @@
 
 // A growable array of object words with the vector operations the frame code
 // uses, and one of its own for calls: extend(n) makes room for n words that
-// the caller writes at once, with one capacity test.
+// the caller writes at once, with one capacity test. It never holds more than
+// its cap: growing past it ends the run with the out-of-memory report.
 class word_stack {
 public:
     using value_type = object;
     using iterator = object*;
     using const_iterator = const object*;
 
-    word_stack() = default;
+    explicit word_stack(size_t cap) : cap_(cap) {}
     word_stack(const word_stack&) = delete;
     word_stack& operator=(const word_stack&) = delete;
     word_stack& operator=(word_stack&& other) noexcept;
@@ -103,7 +104,15 @@ private:
     object* words_ = nullptr;
     size_t size_ = 0;
     size_t capacity_ = 0;
+    size_t cap_;
 };
+
+// The frame stack's cap, 16M words (64 MB). Far above what any program that
+// ends reaches (a routine with ten locals may still recurse more than a
+// million levels deep), it lets a recursion without end stop in a moment
+// with the out-of-memory report, instead of growing the process until the
+// system kills it.
+constexpr size_t MAX_FRAME_WORDS = size_t{1} << 24;
 
 // Element k of op_handler_ids before InitBackEnd has bound opcode k.
 constexpr int32_t NO_HANDLER_ID = -1;
@@ -126,7 +135,7 @@ struct executor_state {
     // the caller needs after it, and its return_pos is negated
     // (executor/calls.h). Saved values own their references; the other words
     // are small integers.
-    word_stack frame_stack;
+    word_stack frame_stack{MAX_FRAME_WORDS};
 
     // ---- made by InitBackEnd --------------------------------------------------------
     // Element k: the compiled_routine_id of opcode k's handler.
