@@ -8,6 +8,7 @@
 #include "executor/run_errors.h"
 #include "executor/state.h"
 #include "library/machine_wrappers.h"
+#include "runtime/fatal.h"
 #include "runtime/machine_ops.h"
 #include "runtime/memory_ops.h"
 #include "runtime/routine_registry.h"
@@ -22,6 +23,9 @@ namespace {
 constexpr int32_t MACHINE_CALLBACK_ASKER_SEQ = 357;
 constexpr int32_t EXECUTOR_FILE = 14;
 constexpr object PLUS_SIGN = '+';
+// Every call_back() makes a thunk that lives as long as the process: a
+// program that asks for more than this has run out of memory.
+constexpr size_t MAX_CALL_BACKS = size_t{1} << 20;
 
 int32_t machine_callback_id() {
     static int32_t id = -1;
@@ -69,6 +73,7 @@ object do_callback(object x) {
     }
     symbol_t r = routine_of_id(id);
     if (r == 0) RTFatal("Invalid routine id");
+    if (callback_table.size() >= MAX_CALL_BACKS) fatal_out_of_memory();
     const int32_t number = static_cast<int32_t>(callback_table.size()) + 1;
     const int32_t arg_count = entry_of(r).arg_count;
 

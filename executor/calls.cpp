@@ -2,6 +2,7 @@
 // CALL_FUNC), RETURNP, RETURNF, RETURNT, CALL_BACK_RETURN and BADRETURNF.
 #include "executor/calls.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -9,6 +10,7 @@
 #include "executor/handlers.h"
 #include "executor/ids.h"
 #include "executor/run_errors.h"
+#include "executor/self_calls.h"
 
 namespace {
 
@@ -120,15 +122,16 @@ void last_return_general(const routine_frame_info& f, object* v) { put_back_gene
 
 // The parameters take the arguments when they all hold UNASSIGNED, as they
 // do while the routine is not running; false (nothing changed) otherwise.
+// `low` becomes the lowest argument (above every word when there are none).
 template <int N>
-TV_HANDLER_BODY bool first_call_done(const routine_frame_info& f, object* v, const int32_t* args) {
+TV_HANDLER_BODY bool first_call_done(const routine_frame_info& f, object* v, const int32_t* args, object& low) {
+    low = INT32_MAX;  // above every word
     if constexpr (N > 0) {
         object* const* const slots = f.slots;
         const object unassigned = UNASSIGNED;
         uint32_t differs = 0;
         TV_UNROLLED for (int k = 0; k < N; ++k) differs |= static_cast<uint32_t>(*slots[k] ^ unassigned);
         if (differs != 0) [[unlikely]] return false;
-        object low = INT32_MAX;  // above every word
         TV_UNROLLED for (int k = 0; k < N; ++k) {
             object x = v[args[k]];  // after the parameters before it have theirs
             *slots[k] = x;
@@ -144,10 +147,10 @@ TV_HANDLER_BODY bool first_call_done(const routine_frame_info& f, object* v, con
 
 // N parameters, M privates after them, T temporaries after those. The walk
 // is done in full; true when counted values moved whose counts are still to
-// be added (count_passed_and_copied).
+// be added (count_passed_and_copied). `low` becomes the lowest argument.
 template <int N, int M, int T>
 TV_HANDLER_BODY bool call_again_leaves_counts(const routine_frame_info& f, object* v, const int32_t* args,
-                                              object* saved) {
+                                              object* saved, object& low_argument) {
     object* const* const slots = f.slots;
     object low = INT32_MAX;  // above every word
     TV_UNROLLED for (int k = 0; k < N; ++k) {
@@ -157,6 +160,7 @@ TV_HANDLER_BODY bool call_again_leaves_counts(const routine_frame_info& f, objec
         *slot = x;
         low = lowest(low, x);
     }
+    low_argument = low;
     if constexpr (M > 0) {
         const object unassigned = UNASSIGNED;
         ref_count_of(unassigned) += M;
@@ -216,11 +220,13 @@ TV_HANDLER_BODY bool last_return_done(const routine_frame_info& f) {
 // The walks of routine_moves, made for the counts.
 template <int N>
 void first_call_made(const routine_frame_info& f, object* v, const int32_t* args) {
-    if (!first_call_done<N>(f, v, args)) first_call_general(f, v, args);
+    object low;
+    if (!first_call_done<N>(f, v, args, low)) first_call_general(f, v, args);
 }
 template <int N, int M, int T>
 void call_again_made(const routine_frame_info& f, object* v, const int32_t* args, object* saved) {
-    if (call_again_leaves_counts<N, M, T>(f, v, args, saved)) count_passed_and_copied(f, v, saved);
+    object low;
+    if (call_again_leaves_counts<N, M, T>(f, v, args, saved, low)) count_passed_and_copied(f, v, saved);
 }
 template <int L>
 void return_again_made(const routine_frame_info& f, object* v, const object* saved) {
@@ -231,30 +237,52 @@ void last_return_made(const routine_frame_info& f, object* v) {
     if (!last_return_done<P>(f)) put_back_general(f, v, nullptr, P);
 }
 
-// ---- calls and returns ----
+// ---- calls from another routine and their returns ----
+// The frame words of a call.
+TV_HANDLER_BODY void write_frame_words(object* words, int32_t base, int32_t return_pos, symbol_t r) {
+    words[0] = base;
+    words[1] = return_pos;
+    words[2] = r;
+}
+TV_HANDLER_BODY int32_t return_pos_of(const routine_frame_info& f, const int32_t* ip, const int32_t* code) {
+    return static_cast<int32_t>(ip - code) + 1 + f.call_length;
+}
 // The frame words of a call and the callee's code made the running code.
 TV_HANDLER_BODY const int32_t* enter_frame(const routine_frame_info& f, object* words, int32_t base,
                                            const int32_t* ip, const int32_t* code) {
-    words[0] = base;
-    words[1] = static_cast<int32_t>(ip - code) + 1 + f.call_length;
-    words[2] = ip[1];
+    write_frame_words(words, base, return_pos_of(f, ip, code), ip[1]);
     return enter_code_of(f);
 }
 
-// The caller's code made the running code and the frame taken off; gives
-// the return position and the frame's saved values (for the walk that
-// follows: taking the frame off leaves its words where they are).
+// Where a call of f whose lowest argument is `low` goes on: past the checks
+// of its parameters when every argument is an integer (they all pass).
+TV_HANDLER_BODY const int32_t* entry_for(const routine_frame_info& f, const int32_t* entry, object low) {
+    if (is_integer(low)) [[likely]] {
+        const int32_t* past = entry + f.parameter_checks_length;
+        TV_KEEP_BRANCH(past);
+        return past;
+    }
+    return entry;
+}
+
+// The frame of f's running activation, counted in its active_calls, taken
+// off and the caller's code made the running code; gives the return
+// position and the frame's saved values (for the walk that follows: taking
+// the frame off leaves its words where they are), null when it has none: a
+// call of a routine that was not running saves nothing, any other saves
+// every local.
 struct left_frame {
     const int32_t* next;
     const object* saved;
 };
-TV_HANDLER_BODY left_frame leave_frame() {
+TV_HANDLER_BODY left_frame leave_frame(const routine_frame_info& f) {
     object* const frames = executor.frame_stack.data();
     const size_t top = executor.frame_stack.size();
     const int32_t base = frames[top - 3];
     const int32_t* const code = enter_code_of(executor.routine_frames[frames[base - 1]]);
+    --*f.active_calls;
     executor.frame_stack.truncate(static_cast<size_t>(base));
-    return {code + frames[top - 2] - 1, frames + base};
+    return {code + frames[top - 2] - 1, static_cast<int32_t>(top - 3) == base ? nullptr : frames + base};
 }
 
 const int32_t* enter_general(const routine_frame_info& f, const int32_t* ip, const int32_t* code, object* v) {
@@ -271,8 +299,8 @@ const int32_t* enter_general(const routine_frame_info& f, const int32_t* ip, con
 }
 
 const int32_t* leave_general(const routine_frame_info& f, object* v) {
-    const left_frame left = leave_frame();
-    if (--*f.active_calls <= 0)
+    const left_frame left = leave_frame(f);
+    if (!left.saved)
         f.moves.last_return(f, v);
     else
         f.moves.return_again(f, v, left.saved);
@@ -310,22 +338,23 @@ const int32_t* enter_made(const routine_frame_info& f, const int32_t* ip, const 
     constexpr size_t locals = N + M + T;
     if (executor.frame_stack.room() < locals + 3) [[unlikely]] return enter_after_growth(f, ip, code, v);
     const int32_t base = static_cast<int32_t>(executor.frame_stack.size());
+    object low;
     if (++*f.active_calls <= 1) {
         const int32_t* entry = enter_frame(f, executor.frame_stack.extend_within(3), base, ip, code);
-        if (!first_call_done<N>(f, v, ip + 2)) [[unlikely]] return first_call_then_enter(f, v, ip + 2, entry);
-        return entry;
+        if (!first_call_done<N>(f, v, ip + 2, low)) [[unlikely]] return first_call_then_enter(f, v, ip + 2, entry);
+        return entry_for(f, entry, low);
     }
     object* saved = executor.frame_stack.extend_within(locals + 3);
     const int32_t* entry = enter_frame(f, saved + locals, base, ip, code);
-    if (call_again_leaves_counts<N, M, T>(f, v, ip + 2, saved)) [[unlikely]]
+    if (call_again_leaves_counts<N, M, T>(f, v, ip + 2, saved, low)) [[unlikely]]
         return count_then_enter(f, v, saved, entry);
-    return entry;
+    return entry_for(f, entry, low);
 }
 
 template <int N, int M, int T>
 const int32_t* leave_made(const routine_frame_info& f, object* v) {
-    const left_frame left = leave_frame();
-    if (--*f.active_calls <= 0) {
+    const left_frame left = leave_frame(f);
+    if (!left.saved) {
         if (!last_return_done<N + M>(f)) [[unlikely]]
             return put_back_then_leave(f, v, nullptr, N + M, left.next);
     } else if (!return_again_done<N + M + T>(f, left.saved)) [[unlikely]] {
@@ -334,7 +363,84 @@ const int32_t* leave_made(const routine_frame_info& f, object* v) {
     return left.next;
 }
 
-// The tables of the made walks: counts up to these limits.
+// ---- a routine's calls of itself ----
+// The calling activation is suspended at the PROC, in the code that runs,
+// which does not change. The call saves the parameters and privates and the
+// first L temporaries, those the caller may read after the call
+// (executor/self_calls.h; each PROC of a routine in its own code has the
+// shape of its enter in the routine's self_call_shapes); the parameters take
+// the arguments, the
+// privates become UNASSIGNED, and the saved temporaries move to the frame,
+// their slots keeping no reference (the callee writes a temporary before it
+// reads it). The frame's return position is negated: it tells the return
+// (leave_routine, executor/calls.h) and the error report that the frame is a
+// call of itself, which is not counted in active_calls.
+
+[[gnu::noinline]] const int32_t* enter_itself_after_growth(const routine_frame_info& f, const int32_t* ip,
+                                                           const int32_t* code, object* v) {
+    executor.frame_stack.reserve(executor.frame_stack.size() + static_cast<size_t>(f.local_count) + 3);
+    return self_call_enters[f.self_call_shapes[ip - code]](f, ip, code, v);
+}
+[[gnu::noinline]] const int32_t* count_arguments_then_enter(const routine_frame_info& f, object* v,
+                                                            const int32_t* entry) {
+    for (int32_t k = 0; k < f.arg_count; ++k) add_reference(v[f.locals[k]]);
+    return entry;
+}
+
+// The first `kept` locals move to saved[]: the parameters take the arguments
+// (`low` becomes the lowest of them), the privates UNASSIGNED, the
+// temporaries 0. N, M and L are the counts of parameters, privates and
+// temporaries when known when compiled, else -1 (the routine's own counts,
+// and `kept`, are used).
+template <int N, int M, int L>
+TV_HANDLER_BODY void save_and_pass(const routine_frame_info& f, object* v, const int32_t* args, object* saved,
+                                   int32_t kept, object& low) {
+    object* const* const slots = f.slots;
+    const int32_t n = N >= 0 ? N : f.arg_count;
+    const int32_t privates = M >= 0 ? N + M : f.private_count;
+    const int32_t end = L >= 0 ? N + M + L : kept;
+    low = INT32_MAX;  // above every word
+    TV_UNROLLED for (int32_t k = 0; k < n; ++k) {
+        object* slot = slots[k];
+        saved[k] = *slot;
+        object x = v[args[k]];  // after the parameters before it have theirs
+        *slot = x;
+        low = lowest(low, x);
+    }
+    if (privates > n) {
+        const object unassigned = UNASSIGNED;
+        ref_count_of(unassigned) += privates - n;
+        TV_UNROLLED for (int32_t k = n; k < privates; ++k) {
+            object* slot = slots[k];
+            saved[k] = *slot;
+            *slot = unassigned;
+        }
+    }
+    TV_UNROLLED for (int32_t k = privates; k < end; ++k) {
+        object* slot = slots[k];
+        saved[k] = *slot;
+        *slot = 0;
+    }
+}
+
+// A call of itself, made for N parameters, M privates and L saved
+// temporaries (-1: any).
+template <int N, int M, int L>
+const int32_t* enter_itself(const routine_frame_info& f, const int32_t* ip, const int32_t* code, object* v) {
+    constexpr bool made = N >= 0 && M >= 0 && L >= 0;
+    const int32_t kept = made ? N + M + L : f.local_count;
+    if (executor.frame_stack.room() < static_cast<size_t>(kept) + 3) [[unlikely]]
+        return enter_itself_after_growth(f, ip, code, v);
+    const int32_t base = static_cast<int32_t>(executor.frame_stack.size());
+    object* const saved = executor.frame_stack.extend_within(static_cast<size_t>(kept) + 3);
+    write_frame_words(saved + kept, base, -return_pos_of(f, ip, code), ip[1]);
+    object low;
+    save_and_pass<N, M, L>(f, v, ip + 2, saved, kept, low);
+    if (is_counted(low)) [[unlikely]] return count_arguments_then_enter(f, v, code);
+    return entry_for(f, code, low);
+}
+
+// ---- the tables of the made walks, calls and returns ----
 constexpr int32_t MADE_ARGUMENTS = 8;               // first call
 constexpr int32_t MADE_N = 4, MADE_M = 4, MADE_T = 8;  // call again: up to N parameters, M privates, T temporaries
 constexpr int32_t MADE_LOCALS = 16;                 // the returns
@@ -358,12 +464,14 @@ constexpr auto last_return_table(std::index_sequence<I...>) {
     return std::array{&last_return_made<static_cast<int>(I)>...};
 }
 
-// Calls and returns made whole: up to these counts.
+// Calls and returns made whole, and calls of themselves (with T the
+// temporaries they save): up to these counts.
 constexpr int32_t WHOLE_N = 4, WHOLE_M = 3, WHOLE_T = 8;
 constexpr int32_t WHOLE_SHAPES = (WHOLE_N + 1) * (WHOLE_M + 1) * (WHOLE_T + 1);
 constexpr int shape_n(size_t i) { return static_cast<int>(i) / ((WHOLE_M + 1) * (WHOLE_T + 1)); }
 constexpr int shape_m(size_t i) { return static_cast<int>(i) / (WHOLE_T + 1) % (WHOLE_M + 1); }
 constexpr int shape_t(size_t i) { return static_cast<int>(i) % (WHOLE_T + 1); }
+constexpr int32_t shape_index(int32_t n, int32_t m, int32_t t) { return (n * (WHOLE_M + 1) + m) * (WHOLE_T + 1) + t; }
 template <size_t... I>
 constexpr auto enter_table(std::index_sequence<I...>) {
     return std::array{&enter_made<shape_n(I), shape_m(I), shape_t(I)>...};
@@ -371,6 +479,11 @@ constexpr auto enter_table(std::index_sequence<I...>) {
 template <size_t... I>
 constexpr auto leave_table(std::index_sequence<I...>) {
     return std::array{&leave_made<shape_n(I), shape_m(I), shape_t(I)>...};
+}
+template <size_t... I>
+constexpr auto self_call_table(std::index_sequence<I...>) {
+    // The made shapes, then one that saves every local, for any counts.
+    return std::array{&enter_itself<shape_n(I), shape_m(I), shape_t(I)>..., &enter_itself<-1, -1, -1>};
 }
 
 constexpr auto first_calls = first_call_table(std::make_index_sequence<MADE_ARGUMENTS + 1>());
@@ -380,16 +493,19 @@ constexpr auto returns_again = return_again_table(std::make_index_sequence<MADE_
 constexpr auto last_returns = last_return_table(std::make_index_sequence<MADE_LOCALS + 1>());
 constexpr auto whole_enters = enter_table(std::make_index_sequence<WHOLE_SHAPES>());
 constexpr auto whole_leaves = leave_table(std::make_index_sequence<WHOLE_SHAPES>());
+// A call of itself beyond the made counts saves every local.
+constexpr uint8_t SELF_CALL_SAVING_ALL = WHOLE_SHAPES;
+static_assert(SELF_CALL_SHAPES == WHOLE_SHAPES + 1 && SELF_CALL_SHAPES <= 256, "a shape is one byte");
 
 // A call by routine id: as PROC, with the arguments taken from a list
 // (arg(i) gives argument i), and the general walks. Appends the frame words
 // {frame_base, return_pos, r}, frame_base being the length of frame_stack
 // before the call, and returns the address of the callee's first
-// instruction. On re-entry the parameters' and privates' values move onto
-// the frame and the privates become UNASSIGNED; the temporaries are saved as
-// copies and keep their values, since a temporary is always written before
-// it is read (a first activation, too, finds whatever the last one left in
-// them).
+// instruction. On re-entry every local is saved: the parameters' and
+// privates' values move onto the frame and the privates become UNASSIGNED;
+// the temporaries are saved as copies and keep their values, since a
+// temporary is always written before it is read (a first activation, too,
+// finds whatever the last one left in them).
 template <class Argument>
 const int32_t* call_routine(symbol_t r, int32_t return_pos, Argument arg) {
     object* const v = executor.symbol_values.data();
@@ -431,9 +547,7 @@ const int32_t* call_routine(symbol_t r, int32_t return_pos, Argument arg) {
         }
         words = saved + locals;
     }
-    words[0] = base;
-    words[1] = return_pos;
-    words[2] = r;
+    write_frame_words(words, base, return_pos, r);
     return enter_code_of(f);
 }
 
@@ -450,15 +564,33 @@ void choose_moves(routine_frame_info& f) {
     f.enter = enter_general;
     f.leave = leave_general;
     if (n >= 0 && n <= WHOLE_N && m >= 0 && m <= WHOLE_M && t >= 0 && t <= WHOLE_T) {
-        const int32_t shape = (n * (WHOLE_M + 1) + m) * (WHOLE_T + 1) + t;
-        f.enter = whole_enters[shape];
-        f.leave = whole_leaves[shape];
+        f.enter = whole_enters[shape_index(n, m, t)];
+        f.leave = whole_leaves[shape_index(n, m, t)];
     }
 }
 
+// The words of the INTEGER_CHECKs and ATOM_CHECKs of parameters (the first
+// arg_count of `locals`) that `code` begins with.
+int32_t parameter_checks_length(const std::vector<int32_t>& code, const symbol_t* locals, int32_t arg_count) {
+    static_assert(fixed_length(INTEGER_CHECK) == 2 && fixed_length(ATOM_CHECK) == 2);
+    size_t pos = 0;
+    while (pos + 1 < code.size() && (code[pos] == INTEGER_CHECK || code[pos] == ATOM_CHECK) &&
+           std::find(locals, locals + arg_count, code[pos + 1]) != locals + arg_count)
+        pos += 2;
+    return static_cast<int32_t>(pos);
+}
+
+// The calls of itself of one routine, found while its locals are listed.
+struct routine_self_calls {
+    symbol_t routine;
+    std::vector<self_call_plan::site> sites;
+};
+
 // Appends routine r's locals to the executor's frame_locals and fills in its
-// frame info.
-void list_locals(symbol_t r, routine_frame_info& f, std::vector<size_t>& starts) {
+// frame info; a routine that calls itself has its temporaries in the order
+// its calls of itself save them, and its calls noted in `self_calls`.
+void list_locals(symbol_t r, routine_frame_info& f, std::vector<size_t>& starts,
+                 std::vector<routine_self_calls>& self_calls) {
     std::vector<symbol_t>& all_locals = executor.frame_locals;
     symtab_entry& e = entry_of(r);
     starts.push_back(all_locals.size());
@@ -472,7 +604,16 @@ void list_locals(symbol_t r, routine_frame_info& f, std::vector<size_t>& starts)
         p = entry_of(p).chain_next;
     }
     f.private_count = static_cast<int32_t>(all_locals.size() - starts.back());
-    for (symbol_t t = e.temp_chain; t != 0; t = entry_of(t).chain_next) all_locals.push_back(t);
+    std::vector<symbol_t> temporaries;
+    for (symbol_t t = e.temp_chain; t != 0; t = entry_of(t).chain_next) temporaries.push_back(t);
+    if (!e.il_code.empty()) {
+        self_call_plan plan = plan_self_calls(r, temporaries);
+        if (!plan.sites.empty()) {
+            temporaries = std::move(plan.temporaries);
+            self_calls.push_back({r, std::move(plan.sites)});
+        }
+    }
+    all_locals.insert(all_locals.end(), temporaries.begin(), temporaries.end());
     f.local_count = static_cast<int32_t>(all_locals.size() - starts.back());
     f.arg_count = e.arg_count;
     f.target_words = e.token_kind == TK_PROC_NAME ? 0 : 1;
@@ -480,10 +621,43 @@ void list_locals(symbol_t r, routine_frame_info& f, std::vector<size_t>& starts)
     f.code = e.il_code.data();
     f.code_length = static_cast<int32_t>(e.il_code.size());
     f.active_calls = &e.active_calls;
+    f.parameter_checks_length = parameter_checks_length(e.il_code, all_locals.data() + starts.back(), f.arg_count);
     choose_moves(f);
 }
 
+// The executor's self_call_shapes: for each routine that calls itself, one
+// byte per word of its code, those of its calls of itself set to the shape
+// of what each saves (the others are never read).
+void prepare_self_call_shapes(const std::vector<routine_self_calls>& self_calls) {
+    std::vector<uint8_t>& all = executor.self_call_shapes;
+    all.clear();
+    std::vector<size_t> starts;
+    for (const routine_self_calls& c : self_calls) {
+        const routine_frame_info& f = executor.routine_frames[c.routine];
+        const int32_t n = f.arg_count, m = f.private_count - f.arg_count;
+        starts.push_back(all.size());
+        all.resize(all.size() + static_cast<size_t>(f.code_length), SELF_CALL_SAVING_ALL);
+        for (const self_call_plan::site& site : c.sites) {
+            const int32_t t = site.saved_temporaries;
+            if (n <= WHOLE_N && m <= WHOLE_M && t <= WHOLE_T)
+                all[starts.back() + static_cast<size_t>(site.offset)] = static_cast<uint8_t>(shape_index(n, m, t));
+        }
+    }
+    for (size_t i = 0; i < self_calls.size(); ++i)
+        executor.routine_frames[self_calls[i].routine].self_call_shapes = all.data() + starts[i];
+}
+
 }  // namespace
+
+const std::array<enter_routine, SELF_CALL_SHAPES> self_call_enters =
+    self_call_table(std::make_index_sequence<WHOLE_SHAPES>());
+
+[[gnu::noinline]] void release_put_back(const object* released, int32_t count) {
+    const object unassigned = UNASSIGNED;
+    int32_t unassigned_released = 0;
+    for (int32_t i = 0; i < count; ++i) release_unless_unassigned(released[i], unassigned, unassigned_released);
+    if (unassigned_released != 0) ref_count_of(unassigned) -= unassigned_released;
+}
 
 void prepare_call_frames() {
     std::vector<routine_frame_info>& frames = executor.routine_frames;
@@ -494,10 +668,11 @@ void prepare_call_frames() {
     all_locals.clear();
     std::vector<symbol_t> routines;
     std::vector<size_t> starts;
+    std::vector<routine_self_calls> self_calls;
     for (symbol_t s = 1; s <= n; ++s) {
         if (!entry_of(s).is_routine()) continue;
         routines.push_back(s);
-        list_locals(s, frames[s], starts);
+        list_locals(s, frames[s], starts, self_calls);
     }
     all_slots.clear();
     for (symbol_t s : all_locals) all_slots.push_back(&executor.symbol_values[s]);
@@ -505,6 +680,7 @@ void prepare_call_frames() {
         frames[routines[i]].locals = all_locals.data() + starts[i];
         frames[routines[i]].slots = all_slots.data() + starts[i];
     }
+    prepare_self_call_shapes(self_calls);
 }
 
 void set_active_code(symbol_t routine) {

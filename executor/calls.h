@@ -10,23 +10,38 @@
 // The locals of a routine, in save and restore order: its arg_count
 // parameters (the first symbols of its chain_next chain), the symbols that
 // follow them on that chain while their scope is at most 3 (privates and loop
-// variables), then its temporaries (temp_chain, then chain_next). The list is
-// worked out once per routine by InitBackEnd (prepare_call_frames): the symbol
-// table does not change while a program runs.
+// variables), then its temporaries. The list is worked out once per routine
+// by InitBackEnd (prepare_call_frames): the symbol table does not change
+// while a program runs.
 //
 // The locals lie scattered over symbol_values, so every move between them and
 // the frame goes through the routine's list of locals (the slots of its
-// entry). A routine's call and return (enter and leave) are made for its own
-// counts of parameters, privates and temporaries (executor/calls.cpp): the
-// frame words and the moves in straight code, without a loop test per local,
-// testing the values moved for counted words all at once (locals mostly
-// hold integers). Routines with more locals than the made ones cover get a
-// general enter and leave, which run the four walks of routine_moves, again
-// made for their counts where they can be. The dispatch loop calls a
-// routine's enter and leave itself, through the bodies below; the
-// out-of-line handlers of PROC, RETURNP and RETURNF run the same bodies.
+// entry). A call from another routine and its return (the routine's enter
+// and leave) are made for the routine's own counts of parameters, privates
+// and temporaries (executor/calls.cpp): the frame words and the moves in
+// straight code, without a loop test per local, testing the values moved for
+// counted words all at once (locals mostly hold integers). Routines with more
+// locals than the made ones cover get a general enter and leave, which run
+// the four walks of routine_moves, again made for their counts where they
+// can be. A re-entered routine's frame saves every local.
+//
+// A routine's call of itself by PROC is the commonest recursion, and the
+// calling activation is then suspended at that very PROC: the call saves the
+// parameters and privates (the error report shows them, variable ids reach
+// them) and only those temporaries that the caller may read after the call
+// (executor/self_calls.h), its frame's return position is negated to say so,
+// and it is not counted in the routine's active_calls. Its return, done by
+// the bodies below, puts back as many locals as the frame holds.
+//
+// A return into an instruction that returns at once (a call in tail
+// position) goes on with that return without a dispatch; the caller's values
+// in a frame of a call of itself are then let go instead of put back.
+//
+// The dispatch loop runs these bodies inline; the out-of-line handlers of
+// PROC, RETURNP and RETURNF run the same bodies.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "executor/frames.h"
@@ -36,33 +51,88 @@
 // symbol_values (InitBackEnd, once symbol_values is made).
 void prepare_call_frames();
 
+// The enters of routines' calls of themselves, one per shape of what they
+// save (executor/calls.cpp); routine_frame_info::self_call_shapes gives each
+// PROC's.
+constexpr size_t SELF_CALL_SHAPES = 5 * 4 * 9 + 1;
+extern const std::array<enter_routine, SELF_CALL_SHAPES> self_call_enters;
+
 // PROC: routine, its arguments, and a target word for a function or type.
-// `code` is the running code (active_code), v is symbol_values.
+// `code` is the running code (active_code), v is symbol_values. A routine's
+// call of itself is suspended in the code that runs: the PROC has an enter
+// of its own.
 TV_HANDLER_BODY const int32_t* run_PROC(const int32_t* ip, object* v, const int32_t* code) {
     const routine_frame_info& f = executor.routine_frames[ip[1]];
+    if (f.code == code) return self_call_enters[f.self_call_shapes[ip - code]](f, ip, code, v);
     return f.enter(f, ip, code, v);
 }
 
-// The return of routine r's running activation: its locals are put back (or
-// emptied after the last activation), its frame goes, and the caller's code
-// runs on. Returns the caller's return position as an address.
-TV_HANDLER_BODY const int32_t* leave_routine(symbol_t r, object* v) {
-    const routine_frame_info& f = executor.routine_frames[r];
-    return f.leave(f, v);
+// The instruction a call of itself returns to is the caller's own return
+// (of the call's result, for a function; a function's code has no RETURNP,
+// a procedure's no RETURNF): the caller's values need not come back.
+TV_HANDLER_BODY bool is_tail_return(const int32_t* next) {
+    return next[0] == RETURNP || (next[0] == RETURNF && next[2] == next[-1]);
 }
 
-// RETURNP: routine.
+// Lets go of `count` values that a return took out of the locals.
+void release_put_back(const object* released, int32_t count);
+
+// The return of routine r's running activation: its locals are put back (or
+// emptied after the last activation), its frame goes, and the caller's code
+// runs on. Returns the caller's return position as an address. The return
+// of a call of itself (its frame's return position is negative) is that
+// PROC's own; every other is the routine's leave.
+TV_HANDLER_BODY const int32_t* leave_routine(symbol_t r, object* v) {
+    const routine_frame_info& f = executor.routine_frames[r];
+    word_stack& frame_stack = executor.frame_stack;
+    object* const frames = frame_stack.data();
+    for (;;) {
+        const size_t top = frame_stack.size();
+        const int32_t return_pos = frames[top - 2];
+        if (return_pos >= 0) return f.leave(f, v);
+        const int32_t base = frames[top - 3];
+        const int32_t count = static_cast<int32_t>(top - 3) - base;
+        const int32_t* const next = f.code - return_pos - 1;
+        frame_stack.truncate(static_cast<size_t>(base));
+        object* const saved = frames + base;
+        object low = INT32_MAX;  // above every word
+        if (is_tail_return(next)) {
+            for (int32_t k = 0; k < count; ++k) low = saved[k] < low ? saved[k] : low;
+            if (is_counted(low)) [[unlikely]] release_put_back(saved, count);
+            continue;  // the caller's own return
+        }
+        object* const* const slots = f.slots;
+        for (int32_t k = 0; k < count; ++k) {
+            object* slot = slots[k];
+            object held = *slot;
+            *slot = saved[k];
+            saved[k] = held;
+            low = held < low ? held : low;
+        }
+        if (is_counted(low)) [[unlikely]] release_put_back(saved, count);
+        return next;
+    }
+}
+
+// RETURNP: routine. A caller whose next instruction is its own RETURNP
+// returns at once, without a dispatch in between.
 TV_HANDLER_BODY const int32_t* run_RETURNP(const int32_t* ip, object* v, const int32_t* code) {
-    return leave_routine(ip[1], v);
+    const int32_t* next = leave_routine(ip[1], v);
+    while (next[0] == RETURNP) next = leave_routine(next[1], v);
+    return next;
 }
 
 // RETURNF: routine, value. The result is held while the routine's locals are
 // put back (one of them may be its only holder) and then moves into the
-// caller's target, the word just before the return position.
+// caller's target, the word just before the return position. A caller whose
+// next instruction returns that target (a call in tail position) returns at
+// once, the result going on to its own caller's target: nothing can see the
+// target in between.
 TV_HANDLER_BODY const int32_t* run_RETURNF(const int32_t* ip, object* v, const int32_t* code) {
     object result = v[ip[2]];
     add_reference(result);
     const int32_t* next = leave_routine(ip[1], v);
+    while (next[0] == RETURNF && next[2] == next[-1]) next = leave_routine(next[1], v);
     store_value(&v[next[-1]], result);
     return next;
 }

@@ -197,10 +197,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void do_exec() {
 
 do_PROC:
     ip = run_PROC(ip, v, code);
-    code = ip;  // a call starts at the first word of the callee's code
-    // The callee's parameter checks come first in its code: the first one
-    // that passes is done here.
-    ip = past_passed_check(ip, v);
+    code = executor.active_code;
     DISPATCH();
 
 do_RETURNT:

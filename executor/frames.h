@@ -31,15 +31,16 @@ struct routine_moves {
 };
 
 // A routine's call by PROC at ip in `code` (its arguments are the words from
-// ip + 2), v = symbol_values: active_calls + 1, the first-call or call-again
-// walk, the frame words {frame_base, return_pos, routine} appended, the
+// ip + 2), v = symbol_values: active_calls + 1, the locals the caller needs
+// saved, the frame words {frame_base, return_pos, routine} appended, the
 // routine's code made the running code. Gives the address of its first
 // instruction.
 using enter_routine = const int32_t* (*)(const routine_frame_info& f, const int32_t* ip, const int32_t* code,
                                          object* v);
 // The return of a routine's running activation: active_calls - 1, the
-// return-again or last-return walk, its frame taken off, the caller's code
-// made the running code. Gives the caller's return position as an address.
+// saved locals put back (or the parameters and privates emptied after the
+// last activation), its frame taken off, the caller's code made the running
+// code. Gives the caller's return position as an address.
 using leave_routine_fn = const int32_t* (*)(const routine_frame_info& f, object* v);
 
 // The fields every call and return reads come first, in one cache line; the
@@ -50,9 +51,17 @@ struct alignas(64) routine_frame_info {
     int32_t* active_calls = nullptr;   // the entry's active_calls field
     enter_routine enter = nullptr;     // made for its counts
     leave_routine_fn leave = nullptr;
+    // For a routine that calls itself by PROC: element k is the shape of
+    // the enter (self_call_enters, executor/calls.h) of the PROC whose opcode
+    // word is at offset k of its code, which saves only what the calling
+    // activation needs after the call. Null for any other routine.
+    const uint8_t* self_call_shapes = nullptr;
     int32_t code_length = 0;
     int32_t call_length = 0;           // words of a PROC of it: 2 + arg_count + target_words
     int32_t local_count = 0;           // private_count + temporaries
+    // The words of the INTEGER_CHECKs and ATOM_CHECKs of its parameters that
+    // its code begins with: a call that passes only integers goes on after them.
+    int32_t parameter_checks_length = 0;
 
     int32_t arg_count = 0;
     int32_t private_count = 0;         // parameters, privates and loop variables

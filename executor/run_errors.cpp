@@ -13,6 +13,7 @@
 // first activation, through the call-back stub.
 #include "executor/run_errors.h"
 
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -39,6 +40,9 @@ namespace {
 constexpr const char* DEFAULT_REPORT_NAME = "qv.err";
 constexpr const char* CRASH_REPORT_NAME = "qv_crash.err";
 constexpr size_t MAX_REPORT_NAME = 254;  // the longest name open() takes
+// crash_routine keeps every id it is given (the same one may come again):
+// a program that registers more than this has run out of memory.
+constexpr size_t MAX_CRASH_HANDLERS = size_t{1} << 20;
 
 // The pretty_print options of a variable line, after its start column.
 constexpr int32_t VALUE_WRAP_COLUMN = 78;
@@ -182,22 +186,25 @@ void show_message(std::string_view message) {
 }
 
 // The newest frame, a routine's, shows its variables and goes as a return
-// would take it: one activation fewer; a re-entered routine's outer
-// activation gets its saved values back (variables and temporaries), a last
-// activation leaves its variables without a value.
+// would take it: one activation fewer (a routine's calls of itself are not
+// counted in its active_calls); a re-entered routine's outer activation gets
+// its saved values back (variables and the temporaries the frame saved: the
+// first locals, as many as the frame holds), a last activation leaves its
+// variables without a value.
 void unwind_routine_frame(symbol_t r) {
     const routine_frame_info& f = executor.routine_frames[r];
     object* v = executor.symbol_values.data();
     size_t top = executor.frame_stack.size();
     int32_t base = executor.frame_stack[top - 3];
+    const int32_t saved_count = static_cast<int32_t>(top - 3) - base;
     for (int32_t i = 0; i < f.private_count; ++i) show_var(f.locals[i]);
-    if (*f.active_calls > 1) {
+    if (saved_count > 0) {
         const object* saved = executor.frame_stack.data() + base;
-        for (int32_t i = 0; i < f.local_count; ++i) store_counted(&v[f.locals[i]], saved[i]);
+        for (int32_t i = 0; i < saved_count; ++i) store_counted(&v[f.locals[i]], saved[i]);
     } else {
         for (int32_t i = 0; i < f.private_count; ++i) replace_counted(&v[f.locals[i]], UNASSIGNED);
     }
-    --*f.active_calls;
+    if (executor.frame_stack[top - 2] > 0) --*f.active_calls;
 }
 
 // The walk over the frames, newest first. Leaves frame_stack holding only its
@@ -242,7 +249,9 @@ void walk_frames(std::string_view message) {
         to_file("\n");
         size_t top = executor.frame_stack.size();
         int32_t base = executor.frame_stack[top - 3];
-        executor.code_pos = executor.frame_stack[top - 2] - 1;  // inside the calling instruction
+        // Inside the calling instruction (a routine's call of itself has its
+        // return position negated).
+        executor.code_pos = std::abs(executor.frame_stack[top - 2]) - 1;
         executor.frame_stack.resize(static_cast<size_t>(base));
     }
 }
@@ -340,6 +349,7 @@ void set_custom_crash_text(object x) { replace_counted(&executor.custom_crash_te
 void do_crash_routine(int32_t word) {
     object id = executor.symbol_values[word];
     if (routine_of_id(id) == 0) RTFatal("crash routine requires a valid routine id");
+    if (executor.crash_handlers.size() >= MAX_CRASH_HANDLERS) fatal_out_of_memory();
     executor.crash_handlers.push_back(is_integer(id) ? id : double_to_int32(double_value(id)));
 }
 

@@ -2,6 +2,7 @@
 // exit of the inline handlers.
 #include "executor/state.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -36,13 +37,15 @@ word_stack& word_stack::operator=(word_stack&& other) noexcept {
     std::swap(words_, other.words_);
     std::swap(size_, other.size_);
     std::swap(capacity_, other.capacity_);
+    std::swap(cap_, other.cap_);
     return *this;
 }
 
 void word_stack::grow(size_t more) {
-    size_t wanted = size_ + more;
-    size_t capacity = capacity_ < 256 ? 256 : capacity_;
-    while (capacity < wanted) capacity *= 2;
+    if (more > cap_ - size_) fatal_out_of_memory();
+    const size_t wanted = size_ + more;
+    size_t capacity = std::max(capacity_, std::min<size_t>(256, cap_));
+    while (capacity < wanted) capacity = capacity > cap_ / 2 ? cap_ : capacity * 2;
     void* words = std::realloc(words_, capacity * sizeof(object));
     if (words == nullptr) fatal_out_of_memory();
     words_ = static_cast<object*>(words);

@@ -37,14 +37,15 @@
 
 // A growable array of object words with the vector operations the frame code
 // uses, and one of its own for calls: extend(n) makes room for n words that
-// the caller writes at once, with one capacity test.
+// the caller writes at once, with one capacity test. It never holds more than
+// its cap: growing past it ends the run with the out-of-memory report.
 class word_stack {
 public:
     using value_type = object;
     using iterator = object*;
     using const_iterator = const object*;
 
-    word_stack() = default;
+    explicit word_stack(size_t cap) : cap_(cap) {}
     word_stack(const word_stack&) = delete;
     word_stack& operator=(const word_stack&) = delete;
     word_stack& operator=(word_stack&& other) noexcept;
@@ -103,7 +104,15 @@ private:
     object* words_ = nullptr;
     size_t size_ = 0;
     size_t capacity_ = 0;
+    size_t cap_;
 };
+
+// The frame stack's cap, 16M words (64 MB). Far above what any program that
+// ends reaches (a routine with ten locals may still recurse more than a
+// million levels deep), it lets a recursion without end stop in a moment
+// with the out-of-memory report, instead of growing the process until the
+// system kills it.
+constexpr size_t MAX_FRAME_WORDS = size_t{1} << 24;
 
 // Element k of op_handler_ids before InitBackEnd has bound opcode k.
 constexpr int32_t NO_HANDLER_ID = -1;
@@ -122,9 +131,11 @@ struct executor_state {
     // The call stack, bottom first; its last word is always the running
     // routine. A call appends {saved values (re-entry only), frame_base,
     // return_pos, routine}; a call-back appends {frame_base, return_pos,
-    // callback routine}. Saved values own their references; the other words
+    // callback routine}. A routine's call of itself by PROC saves only what
+    // the caller needs after it, and its return_pos is negated
+    // (executor/calls.h). Saved values own their references; the other words
     // are small integers.
-    word_stack frame_stack;
+    word_stack frame_stack{MAX_FRAME_WORDS};
 
     // ---- made by InitBackEnd --------------------------------------------------------
     // Element k: the compiled_routine_id of opcode k's handler.
@@ -135,6 +146,9 @@ struct executor_state {
     // slots in the same order: routine_frames point into them.
     std::vector<symbol_t> frame_locals;
     std::vector<object*> frame_slots;
+    // The shapes of routines' calls of themselves, one byte per word of each
+    // such routine's code, routine after routine: routine_frames point into it.
+    std::vector<uint8_t> self_call_shapes;
 
     // ---- routine ids and variable ids (executor/ids.h) ------------------------------
     // The symbols given out as routine ids (id k is element k) and as variable

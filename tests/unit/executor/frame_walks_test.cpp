@@ -188,6 +188,109 @@ TEST_F(FrameWalkTest, ARecursionDeeperThanTheFrameStacksRoomGrowsIt) {
     EXPECT_EQ(value(kept), UNASSIGNED);
 }
 
+TEST_F(FrameWalkTest, ValuesThatACallOfItselfDoesNotSaveAreLetGo) {
+    // procedure r(n): t := {list, list}; u := {list}; if n > 0 then r(n - 1) end if; w := u
+    // t is never read after the call (not saved), u is (saved and put back).
+    symbol_t list = constant(make_sequence({1, 2}));
+    symbol_t w = var("w");
+    symbol_t zero = integer(0), one = integer(1), depth = integer(5);
+    symbol_t r = begin_routine("r", TK_PROC_NAME, 1);
+    symbol_t n = locals[0];
+    symbol_t t = temp(), u = temp(), m = temp();
+    end_routine(r, {/* 1 */ RIGHT_BRACE_2, list, list, t, RIGHT_BRACE_N, 1, list, u,
+                    /* 9 */ GREATER_IFW, n, zero, 20,
+                    /* 13 */ MINUS, n, one, m, PROC, r, m,
+                    /* 20 */ ASSIGN, u, w, RETURNP, r});
+    int32_t before = 0, after = 0;
+    run_counting_unassigned({PROC, r, depth, RETURNT}, before, after);
+    // The list's holders: its entry, its slot, the {list} that u and w
+    // hold, and the two elements of what t kept of the last activation.
+    EXPECT_EQ(ref_count_of(value(list)), 2 + 1 + 2);
+    EXPECT_EQ(ref_count_of(value(w)), 2);  // w and u
+    EXPECT_EQ(ref_count_of(value(t)), 1);
+    EXPECT_EQ(after, before - 4);  // w and the temporaries no longer hold UNASSIGNED
+    EXPECT_EQ(executor.frame_stack.size(), 1u);
+    EXPECT_EQ(entry_of(r).active_calls, 0);
+}
+
+TEST_F(FrameWalkTest, CallsInTailPositionGiveTheirResultToTheFirstCallersTarget) {
+    // function gather(n, acc): if n = 0 then return acc end if; return gather(n - 1, acc & n)
+    // function outer(n): return gather(n, {}) -- through a call of another routine
+    // function by_id(n): return call_func(outer_id, {n}) -- and through a call by id
+    // procedure down(n): if n > 0 then down(n - 1) end if -- procedures: the caller's RETURNP
+    symbol_t y = var("y"), z = var("z"), steps = var("steps", 0);
+    symbol_t zero = integer(0), one = integer(1), four = integer(4), empty = constant(make_sequence({}));
+    symbol_t gather = begin_routine("gather", TK_FUNC_NAME, 2);
+    symbol_t n = locals[0], acc = locals[1];
+    symbol_t t1 = temp(), t2 = temp(), t3 = temp();
+    end_routine(gather, {/* 1 */ EQUALS_IFW, n, zero, 8,
+                         /* 5 */ RETURNF, gather, acc,
+                         /* 8 */ MINUS, n, one, t1, APPEND, acc, n, t2,
+                         /* 16 */ PROC, gather, t1, t2, t3, RETURNF, gather, t3});
+    symbol_t outer = begin_routine("outer", TK_FUNC_NAME, 1);
+    symbol_t on = locals[0];
+    symbol_t ot = temp();
+    end_routine(outer, {PROC, gather, on, empty, ot, RETURNF, outer, ot});
+    symbol_t by_id = begin_routine("by_id", TK_FUNC_NAME, 1);
+    symbol_t bn = locals[0];
+    symbol_t id = integer(0), bl = temp(), bt = temp();
+    end_routine(by_id, {RIGHT_BRACE_N, 1, bn, bl, CALL_FUNC, id, bl, bt, RETURNF, by_id, bt});
+    symbol_t down = begin_routine("down", TK_PROC_NAME, 1);
+    symbol_t dn = locals[0];
+    symbol_t dt = temp();
+    end_routine(down, {/* 1 */ PLUS, steps, one, steps, GREATER_IFW, dn, zero, 18,
+                       /* 9 */ MINUS, dn, one, dt, PROC, down, dt, RETURNP, down,
+                       /* 18 */ RETURNP, down});
+    symbol_t ty = temp(), tz = temp();
+    executor.routine_id_symbols = {outer};
+    int32_t before = 0, after = 0;
+    run_counting_unassigned({PROC, outer, four, ty, ASSIGN, ty, y,
+                             PROC, by_id, four, tz, ASSIGN, tz, z,
+                             PROC, down, four, RETURNT}, before, after);
+    EXPECT_TRUE(same_value(value(y), make_sequence({4, 3, 2, 1})));
+    EXPECT_TRUE(same_value(value(z), make_sequence({4, 3, 2, 1})));
+    EXPECT_INTEGER(value(steps), 5);
+    EXPECT_EQ(executor.frame_stack.size(), 1u);
+    for (symbol_t r : {gather, outer, by_id, down}) EXPECT_EQ(entry_of(r).active_calls, 0);
+    for (symbol_t p : {n, acc, on, bn, dn}) EXPECT_EQ(value(p), UNASSIGNED);
+    // The results are held by y and z, their temporaries and what gather's
+    // temporaries kept; nothing else holds them.
+    EXPECT_EQ(ref_count_of(value(y)), 2);
+    // y, z and the temporaries written let go of UNASSIGNED; the targets of
+    // the calls in tail position (t3, ot, bt) were never written: the
+    // results went straight on to the first caller's target.
+    EXPECT_EQ(after, before - 8);
+}
+
+TEST_F(FrameWalkTest, ACallPassingIntegersGoesPastItsParameterChecksAnyOtherRunsThem) {
+    // function f(integer a, atom b) -- its code begins with the checks
+    symbol_t y = var("y");
+    symbol_t f = begin_routine("f", TK_FUNC_NAME, 2);
+    symbol_t a = locals[0], b = locals[1];
+    symbol_t t = temp();
+    end_routine(f, {INTEGER_CHECK, a, ATOM_CHECK, b, PLUS, a, b, t, RETURNF, f, t});
+    struct check_case {
+        object a, b;
+        bool passes;
+    } cases[] = {
+        {3, 4, true},
+        {3, box_double(0.5), true},
+        {box_double(2.0), 1, true},  // a whole double is an integer
+        {box_double(2.5), 1, false},
+        {3, make_sequence({1}), false},
+    };
+    for (const check_case& c : cases) {
+        symbol_t x = constant(c.a), z = constant(c.b), r = temp();
+        std::vector<int32_t> program = {PROC, f, x, z, r, ASSIGN, r, y, RETURNT};
+        if (c.passes) {
+            run(program);
+            EXPECT_TRUE(is_atom(value(y)));
+        } else {
+            EXPECT_EXIT((prepare_fatal_path(), run(program)), ::testing::ExitedWithCode(1), "type_check error");
+        }
+    }
+}
+
 // ---- checks done in the tail of an arithmetic handler ---------------------------------------
 using ResultCheckTest = ExecTest;
 

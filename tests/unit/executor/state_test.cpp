@@ -93,4 +93,48 @@ TEST_F(StateTest, AFreshStartClosesTheTraceFile) {
     EXPECT_GT(fs::file_size(dir / "ctrace.out"), 0u);
 }
 
+// ---- growth with a cap ----------------------------------------------------------------------
+using GrowthCapTest = ExecTest;
+
+TEST_F(GrowthCapTest, AWordStackGrowsUpToItsCapAndNoFurther) {
+    word_stack words(1000);
+    for (object k = 0; k < 1000; ++k) words.push_back(k);
+    words.truncate(0);
+    words.reserve(1000);
+    EXPECT_EQ(words.room(), 1000u);
+    words.resize(1000);
+    EXPECT_EQ(words.room(), 0u);
+    EXPECT_EXIT((prepare_fatal_path(), words.push_back(0)), ::testing::ExitedWithCode(1),
+                "Your program has run out of memory");
+    EXPECT_EXIT((prepare_fatal_path(), words.truncate(10), words.extend(991)), ::testing::ExitedWithCode(1),
+                "Your program has run out of memory");
+}
+
+TEST_F(GrowthCapTest, ARecursionWithoutEndRunsOutOfMemory) {
+    // procedure p(): p() -- and through call_proc on its own id
+    symbol_t p = begin_routine("p", TK_PROC_NAME, 0);
+    end_routine(p, {PROC, p, RETURNP, p});
+    EXPECT_EXIT((prepare_fatal_path(), run({PROC, p, RETURNT})), ::testing::ExitedWithCode(1),
+                "Your program has run out of memory");
+    symbol_t q = begin_routine("q", TK_PROC_NAME, 0);
+    symbol_t id = integer(1), none = constant(make_sequence({}));
+    end_routine(q, {CALL_PROC, id, none, RETURNP, q});
+    executor.routine_id_symbols = {p, q};
+    EXPECT_EXIT((prepare_fatal_path(), run({PROC, q, RETURNT})), ::testing::ExitedWithCode(1),
+                "Your program has run out of memory");
+}
+
+TEST_F(GrowthCapTest, CrashRoutinesWithoutEndRunOutOfMemory) {
+    // for i = 1 to 2^21 do crash_routine(id) end for
+    symbol_t p = begin_routine("p", TK_FUNC_NAME, 1);
+    end_routine(p, {RETURNF, p, locals[0]});
+    executor.routine_id_symbols = {p};
+    symbol_t one = integer(1), many = integer(1 << 21), op66 = integer(66), id = integer(0), i = var("i");
+    EXPECT_EXIT((prepare_fatal_path(), run({/* 1 */ FOR_I, one, many, one, toplevel_routine, i, 16,
+                                            /* 8 */ MACHINE_PROC, op66, id,
+                                            /* 11 */ ENDFOR_INT_UP1, 8, many, i, one,
+                                            /* 16 */ RETURNT})),
+                ::testing::ExitedWithCode(1), "Your program has run out of memory");
+}
+
 }  // namespace
