@@ -96,10 +96,10 @@ inline void store_double_operation(object* slot, double x, double y, const int32
 
 // The double paths of PLUS, MINUS, MULTIPLY, DIVIDE and UMINUS on their own,
 // for a result whose ATOM_CHECK of the target is then known to pass
-// (executor/superinstructions.h): when every operand is a double, the result
-// is stored as the handler's own double path stores it and true is
-// returned; otherwise (and for a DIVIDE by zero, whose report is the
-// handler's) nothing is done and false is returned.
+// (executor/superinstructions.h): when the operands are atoms of which the
+// first is a double, the result is stored as the handler's own double path
+// stores it and true is returned; otherwise (and for a DIVIDE by zero, whose
+// report is the handler's) nothing is done and false is returned.
 constexpr bool has_double_result_path(int32_t handler) {
     return handler == PLUS || handler == MINUS || handler == MULTIPLY || handler == DIVIDE || handler == UMINUS;
 }
@@ -114,8 +114,14 @@ TV_HANDLER_BODY bool store_double_result(const int32_t* ip, object* v) {
         return true;
     } else {
         object b = v[ip[2]];
-        if (!both_doubles(a, b)) return false;
-        double x = double_value(a), y = double_value(b);
+        if (!is_double(a)) return false;
+        double x = double_value(a), y;
+        if (is_double(b)) [[likely]]
+            y = double_value(b);
+        else if (is_integer(b))
+            y = static_cast<double>(b);
+        else
+            return false;
         object* target = &v[ip[3]];
         if constexpr (handler == PLUS) store_double(target, x + y, ip);
         if constexpr (handler == MINUS) store_double(target, x - y, ip);

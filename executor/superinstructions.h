@@ -226,8 +226,7 @@ TV_HANDLER_BODY const int32_t* checked_result(const int32_t* ip, object* v, cons
     constexpr superinstruction_row row = row_of(super);
     const int32_t* check;
     if constexpr (checks_double_result(row)) {
-        // Two integers first, as the handler tests them.
-        if (!is_integer(v[ip[1]]) && store_double_result<opcode_handler[row.first]>(ip, v))
+        if (store_double_result<opcode_handler[row.first]>(ip, v))
             return after<ATOM_CHECK>(after<row.first>(ip));
         check = run_inline_body<row.first>(ip, v, code);
     } else if constexpr (opcode_handler[row.first] == RHS_SUBS) {

@@ -319,6 +319,7 @@ TEST_F(SuperinstructionTest, ADoubleResultAndTheCheckOfItsTargetAreThePlainCodes
         {DIVIDE, box_double(-1.0), box_double(1e-320), "-inf"},
         {UMINUS, box_double(0.0), 0, "-0"},
         {PLUS, 1, box_double(0.5), "1.5"},
+        {MINUS, box_double(0.5), 2, "-1.5"},
         {MULTIPLY, box_double(0.5), 3, "1.5"},
         {DIVIDE, 7, 2, "3.5"},
         {MINUS, 7, 2, "5"},
@@ -350,15 +351,20 @@ TEST_F(SuperinstructionTest, ADoubleResultAndTheCheckOfItsTargetAreThePlainCodes
     }
 }
 
-// A double divided by a double zero reports as the plain DIVIDE does; a
-// sequence result fails the atom check as the plain check does.
+// A double divided by zero (a double or an integer) reports as the plain
+// DIVIDE does; a sequence result fails the atom check as the plain check does.
 TEST_F(SuperinstructionTest, ADoubleResultPathLeavesErrorsToThePlainCode) {
     symbol_t one = real(1.0), zero = real(-0.0), atom = var("atom", box_double(2.0));
     EXPECT_EXIT((prepare_fatal_path(), run({DIVIDE, one, zero, atom, ATOM_CHECK, atom, RETURNT})),
                 ::testing::ExitedWithCode(1), "attempt to divide by 0");
+    symbol_t none = integer(0);
+    EXPECT_EXIT((prepare_fatal_path(), run({DIVIDE, one, none, atom, ATOM_CHECK, atom, RETURNT})),
+                ::testing::ExitedWithCode(1), "attempt to divide by 0");
     symbol_t list = constant(make_sequence({box_double(1.5)}));
-    EXPECT_EXIT((prepare_fatal_path(), run({MULTIPLY, list, one, atom, ATOM_CHECK, atom, RETURNT})),
-                ::testing::ExitedWithCode(1), "type_check error");
+    for (std::vector<int32_t> product : {std::vector<int32_t>{MULTIPLY, list, one}, {MULTIPLY, one, list}}) {
+        product.insert(product.end(), {atom, ATOM_CHECK, atom, RETURNT});
+        EXPECT_EXIT((prepare_fatal_path(), run(product)), ::testing::ExitedWithCode(1), "type_check error");
+    }
 }
 
 }  // namespace
