@@ -94,6 +94,46 @@ inline void store_double_operation(object* slot, double x, double y, const int32
     if constexpr (is_relation(op)) store_value(slot, relation_holds<double>(op, x, y));
 }
 
+// The double paths of PLUS, MINUS, MULTIPLY, DIVIDE and UMINUS on their own,
+// for a result whose ATOM_CHECK of the target is then known to pass
+// (executor/superinstructions.h): when the operands are atoms of which the
+// first is a double, the result is stored as the handler's own double path
+// stores it and true is returned; otherwise (and for a DIVIDE by zero, whose
+// report is the handler's) nothing is done and false is returned.
+constexpr bool has_double_result_path(int32_t handler) {
+    return handler == PLUS || handler == MINUS || handler == MULTIPLY || handler == DIVIDE || handler == UMINUS;
+}
+
+template <int32_t handler>
+TV_HANDLER_BODY bool store_double_result(const int32_t* ip, object* v) {
+    static_assert(has_double_result_path(handler));
+    object a = v[ip[1]];
+    if constexpr (handler == UMINUS) {
+        if (!is_double(a)) return false;
+        store_double(&v[ip[2]], -double_value(a), ip);
+        return true;
+    } else {
+        object b = v[ip[2]];
+        if (!is_double(a)) return false;
+        double x = double_value(a), y;
+        if (is_double(b)) [[likely]]
+            y = double_value(b);
+        else if (is_integer(b))
+            y = static_cast<double>(b);
+        else
+            return false;
+        object* target = &v[ip[3]];
+        if constexpr (handler == PLUS) store_double(target, x + y, ip);
+        if constexpr (handler == MINUS) store_double(target, x - y, ip);
+        if constexpr (handler == MULTIPLY) store_double(target, x * y, ip);
+        if constexpr (handler == DIVIDE) {
+            if (y == 0.0) return false;
+            store_double(target, x / y, ip);
+        }
+        return true;
+    }
+}
+
 // PLUS, PLUS_I, MINUS, MINUS_I, the six comparisons, AND, OR, XOR, AND_BITS,
 // OR_BITS, XOR_BITS: a, b, target. PLUS_I and MINUS_I take the PLUS and MINUS
 // rows of the table.

@@ -43,10 +43,13 @@ bool branch_fits(const superinstruction_row& row, const int32_t* first, const in
     return same_jump && branch[1] == first[3];
 }
 
-// CHECKED_RESULT: the second instruction is the row's check.
+// CHECKED_RESULT: the second instruction is the row's check; where the
+// handler skips the check of a double result, the check tests the first
+// instruction's target.
 bool check_fits(const superinstruction_row& row, const int32_t* first, const int32_t* end) {
     const int32_t* check = first + fixed_length(row.first);
-    return end - check >= fixed_length(row.second) && check[0] == row.second;
+    if (end - check < fixed_length(row.second) || check[0] != row.second) return false;
+    return !checks_double_result(row) || check[1] == first[target_offset(row.first)];
 }
 
 bool run_fits(const superinstruction_row& row, const int32_t* first, const int32_t* end) {

@@ -181,6 +181,8 @@ TV_HANDLER_BODY const int32_t* relation_branch(const int32_t* ip, object* v, con
     bool holds;
     if (is_integer(a) && is_integer(b)) [[likely]] {
         holds = relation_holds<int32_t>(row.first, a, b);
+    } else if (both_doubles(a, b)) {
+        holds = relation_holds<double>(row.first, double_value(a), double_value(b));
     } else if (is_atom(a) && is_atom(b)) {
         holds = relation_holds<double>(row.first, atom_value(a), atom_value(b));
     } else {
@@ -208,13 +210,26 @@ TV_HANDLER_BODY const int32_t* compare_branch(const int32_t* ip, object* v, cons
     return holds ? branch + fixed_length(LESS_IFW) : jump_to(code, branch[3]);
 }
 
+// CHECKED_RESULT of an arithmetic operation with a double path and the
+// ATOM_CHECK of its target (make_superinstructions writes these runs only
+// where the check tests the operation's target): a double result passes the
+// check without a look at it.
+constexpr bool checks_double_result(const superinstruction_row& row) {
+    return row.kind == RunKind::CHECKED_RESULT && row.second == ATOM_CHECK &&
+           has_double_result_path(opcode_handler[row.first]);
+}
+
 // CHECKED_RESULT: the first instruction as its handler does it, then the
 // check. A subscript read outside its fast path is left to the plain code.
 template <int32_t super>
 TV_HANDLER_BODY const int32_t* checked_result(const int32_t* ip, object* v, const int32_t* code) {
     constexpr superinstruction_row row = row_of(super);
     const int32_t* check;
-    if constexpr (opcode_handler[row.first] == RHS_SUBS) {
+    if constexpr (checks_double_result(row)) {
+        if (store_double_result<opcode_handler[row.first]>(ip, v))
+            return after<ATOM_CHECK>(after<row.first>(ip));
+        check = run_inline_body<row.first>(ip, v, code);
+    } else if constexpr (opcode_handler[row.first] == RHS_SUBS) {
         if (!rhs_subs_fast(v[ip[1]], v[ip[2]], &v[ip[3]])) return nullptr;
         check = after<RHS_SUBS>(ip);
     } else {

@@ -4,6 +4,7 @@
 // instructions would.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,11 @@ TEST_F(SuperinstructionTest, OnlyTheExactRunsBecomeOne) {
         {"a read and its check", {RHS_SUBS, b, k, t, ATOM_CHECK, t}, RHS_SUBS_THEN_ATOM_CHECK},
         {"a halving and its check", {DIV2, k, 0, t, INTEGER_CHECK, t}, DIV2_THEN_INTEGER_CHECK},
         {"a sequence check", {PLUS, k, x, t, SEQUENCE_CHECK, t}, PLUS},
+        {"a product and its atom check", {MULTIPLY, k, x, t, ATOM_CHECK, t}, MULTIPLY_THEN_ATOM_CHECK},
+        {"a negation and its atom check", {UMINUS, k, t, ATOM_CHECK, t}, UMINUS_THEN_ATOM_CHECK},
+        {"a quotient and another atom check", {DIVIDE, k, x, t, ATOM_CHECK, u}, DIVIDE},
+        {"a difference and another atom check", {MINUS, k, x, t, ATOM_CHECK, k}, MINUS},
+        {"a sum and another integer check", {PLUS, k, x, t, INTEGER_CHECK, u}, PLUS_THEN_INTEGER_CHECK},
     };
     for (const run_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -292,6 +298,73 @@ TEST_F(SuperinstructionTest, AResultAndItsCheckPassAndFailAsThePlainCodeDoes) {
     symbol_t past = integer(9);
     EXPECT_EXIT((prepare_fatal_path(), run({RHS_SUBS, list, past, element, ATOM_CHECK, element, RETURNT})),
                 ::testing::ExitedWithCode(1), "subscript value 9 is out of bounds");
+}
+
+// Double arithmetic and the atom check of its target: the result of every
+// operator with a double path, bit for bit as the plain handler gives it,
+// into an integer, into the cell that result then is (held once: reused) and
+// into a double another holder shares (the variable's start value, which
+// keeps its value); integer and mixed operands take the handler's other
+// paths.
+TEST_F(SuperinstructionTest, ADoubleResultAndTheCheckOfItsTargetAreThePlainCodes) {
+    struct double_case {
+        Opcode op;
+        object a, b;  // b unused by UMINUS
+        const char* expected;
+    } cases[] = {
+        {PLUS, box_double(0.1), box_double(0.2), "0.30000000000000004"},
+        {MINUS, box_double(1.0), box_double(0.9), "0.099999999999999978"},
+        {MULTIPLY, box_double(1.1), box_double(1.1), "1.2100000000000002"},
+        {DIVIDE, box_double(1.0), box_double(3.0), "0.33333333333333331"},
+        {DIVIDE, box_double(-1.0), box_double(1e-320), "-inf"},
+        {UMINUS, box_double(0.0), 0, "-0"},
+        {PLUS, 1, box_double(0.5), "1.5"},
+        {MINUS, box_double(0.5), 2, "-1.5"},
+        {MULTIPLY, box_double(0.5), 3, "1.5"},
+        {DIVIDE, 7, 2, "3.5"},
+        {MINUS, 7, 2, "5"},
+    };
+    auto exact = [](object x) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.17g", atom_value(x));
+        return std::string(text);
+    };
+    for (const double_case& c : cases) {
+        SCOPED_TRACE(std::string(opcode_names[c.op]) + " " + c.expected);
+        symbol_t a = constant(c.a), b = constant(c.b);
+        symbol_t fresh = var("fresh", 4), started = var("started", box_double(9.0));
+        const bool unary = c.op == UMINUS;
+        std::vector<int32_t> code;
+        for (symbol_t target : {fresh, fresh, started}) {
+            if (unary)
+                code.insert(code.end(), {UMINUS, a, target, ATOM_CHECK, target});
+            else
+                code.insert(code.end(), {c.op, a, b, target, ATOM_CHECK, target});
+        }
+        code.push_back(RETURNT);
+        run(code);
+        EXPECT_TRUE(is_superinstruction(code_after_start()[0]));
+        EXPECT_EQ(exact(value(fresh)), c.expected);
+        EXPECT_EQ(exact(value(started)), c.expected);
+        EXPECT_DOUBLE_VALUE(entry_of(started).start_value, 9.0);
+        EXPECT_EQ(is_integer(value(fresh)), c.op == MINUS && is_integer(c.a));
+    }
+}
+
+// A double divided by zero (a double or an integer) reports as the plain
+// DIVIDE does; a sequence result fails the atom check as the plain check does.
+TEST_F(SuperinstructionTest, ADoubleResultPathLeavesErrorsToThePlainCode) {
+    symbol_t one = real(1.0), zero = real(-0.0), atom = var("atom", box_double(2.0));
+    EXPECT_EXIT((prepare_fatal_path(), run({DIVIDE, one, zero, atom, ATOM_CHECK, atom, RETURNT})),
+                ::testing::ExitedWithCode(1), "attempt to divide by 0");
+    symbol_t none = integer(0);
+    EXPECT_EXIT((prepare_fatal_path(), run({DIVIDE, one, none, atom, ATOM_CHECK, atom, RETURNT})),
+                ::testing::ExitedWithCode(1), "attempt to divide by 0");
+    symbol_t list = constant(make_sequence({box_double(1.5)}));
+    for (std::vector<int32_t> product : {std::vector<int32_t>{MULTIPLY, list, one}, {MULTIPLY, one, list}}) {
+        product.insert(product.end(), {atom, ATOM_CHECK, atom, RETURNT});
+        EXPECT_EXIT((prepare_fatal_path(), run(product)), ::testing::ExitedWithCode(1), "type_check error");
+    }
 }
 
 }  // namespace
