@@ -17,6 +17,7 @@ std::vector<std::string> pending_warnings;
 int32_t compile_error_count = 0;
 std::string compile_error_file_name = "qv.err";
 int32_t compile_error_handle = -1;
+void (*cleanup_interceptor)(int32_t status) = nullptr;
 
 namespace {
 
@@ -71,6 +72,7 @@ void pause_for_enter() {
 
 void Cleanup(int32_t status) {
     int32_t shown = ShowWarnings(0);
+    if (cleanup_interceptor) cleanup_interceptor(status);
     if ((on_windows || on_unix) && (shown != 0 || compile_error_count != 0)) pause_for_enter();
     exit_program_quietly(status);
 }
