@@ -1031,10 +1031,10 @@ class Generator:
         if "with trace" in lines:
             lines.append(f"trace({self.pick(['1', '0', '3'])})")
         scope = Scope(top_vars)
-        body = self.statements(scope, self.r.randint(5, 25), 0)
+        blocks = [self.statement(scope, 0) for _ in range(self.r.randint(5, 25))]
         if calls:
-            body.insert(self.r.randint(0, len(body)), calls[0])
-        lines += body
+            blocks.insert(self.r.randint(0, len(blocks)), calls)   # between statements
+        lines += [line for block in blocks for line in block]
         if self.chance(0.05):
             lines.append(f"abort({self.pick(['0', '2', '255', '-1', '1.5'])})")
         return "\n".join(lines) + "\n"

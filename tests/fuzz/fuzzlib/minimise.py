@@ -44,8 +44,11 @@ def ddmin(items, still_fails, budget):
     return items
 
 
-def minimise(program, reproduces, seconds=180, runs=600):
-    """reproduces(program) -> bool. Gives the smallest program found."""
+def minimise(program, reproduces, seconds=180, runs=600, pinned=None):
+    """reproduces(program) -> bool. Gives the smallest program found. Lines for
+    which pinned(line) holds are kept (for a hang: the steps of the loops'
+    counters, whose loss would make any loop endless)."""
+    pinned = pinned or (lambda line: False)
     budget = Budget(seconds, runs)
     best = program.copy()
 
@@ -65,9 +68,16 @@ def minimise(program, reproduces, seconds=180, runs=600):
             return reproduces(trial)
 
         lines = get(best).rstrip("\n").split("\n")
-        lines = ddmin(lines, with_lines, budget)
+        fixed = [i for i, line in enumerate(lines) if pinned(line)]
+        loose = [i for i in range(len(lines)) if i not in fixed]
+
+        def lines_of(chosen):
+            chosen = set(chosen) | set(fixed)
+            return [line for i, line in enumerate(lines) if i in chosen]
+
+        chosen = ddmin(loose, lambda c: with_lines(lines_of(c)), budget)
         trial = best.copy()
-        put(trial, "\n".join(lines) + "\n")
+        put(trial, "\n".join(lines_of(chosen)) + "\n")
         best = trial
 
         def with_tokens(tokens):
@@ -79,11 +89,19 @@ def minimise(program, reproduces, seconds=180, runs=600):
         tokens = []
         for t in TOKEN.findall(get(best)):
             tokens += [piece for piece in re.split(r"(\n)", t) if piece]
-        kept = [i for i, t in enumerate(tokens) if t != "\n"]
+        line_no = 0
+        kept = []
+        text_lines = get(best).split("\n")
+        for i, t in enumerate(tokens):
+            if t == "\n":
+                line_no += 1
+            elif not (line_no < len(text_lines) and pinned(text_lines[line_no])):
+                kept.append(i)
+        kept_set = set(kept)
 
         def text_of(chosen):
             chosen = set(chosen)
-            return [t for i, t in enumerate(tokens) if t == "\n" or i in chosen]
+            return [t for i, t in enumerate(tokens) if i not in kept_set or i in chosen]
 
         chosen = ddmin(kept, lambda c: with_tokens(text_of(c)), budget)
         trial = best.copy()
