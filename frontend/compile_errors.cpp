@@ -12,6 +12,8 @@
 #include "runtime/screen.h"
 #include "runtime/startup.h"
 
+void (*cleanup_interceptor)(int32_t status) = nullptr;
+
 namespace {
 
 constexpr size_t MAX_REPORTED_NAME = 99;  // a file name in a report is cut to this
@@ -62,6 +64,7 @@ void pause_for_enter() {
 
 void Cleanup(int32_t status) {
     int32_t shown = ShowWarnings(0);
+    if (cleanup_interceptor) cleanup_interceptor(status);
     if ((on_windows || on_unix) && (shown != 0 || compiler.errors.compile_error_count != 0))
         pause_for_enter();
     exit_program_quietly(status);

@@ -33,6 +33,12 @@ int32_t ShowWarnings(int32_t file_no);
 // Shows the warnings, pauses where the build does, ends the process.
 [[noreturn]] void Cleanup(int32_t status);
 
+// Test-only, nullptr in the programs: when set, Cleanup shows the warnings and
+// then calls it in place of the pause and the exit. It must not return (the
+// in-process fuzz target of the compiler throws back to its own frame, so that
+// a compile error ends one input instead of the process).
+extern void (*cleanup_interceptor)(int32_t status);
+
 // Opens compile_error_file_name for writing into compile_error_handle; when it
 // cannot be created the run ends at once with status 1.
 void OpenErrFile();
