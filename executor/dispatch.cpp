@@ -135,8 +135,10 @@ void InitBackEnd(object ignored) {
     bind_handlers();
     unmake_superinstructions(shape_of_called_routine);  // a run before may have left some
     check_all_code();
-    make_superinstructions(shape_of_called_routine);
+    // The frame layouts come from the plain code: their scan reads each
+    // instruction by its own opcode.
     prepare_call_frames();
+    make_superinstructions(shape_of_called_routine);
 }
 
 void Execute(symbol_t routine, int32_t position) {
