@@ -1,7 +1,9 @@
-# sorted with a comparison function (functools.cmp_to_key): 200,000
-# pseudo-random integers (the generator of shellsort) put in descending order.
+# custom_sort through a comparison function: 200,000 pseudo-random integers
+# (the generator of shellsort) put in descending order by the Shell sort of
+# custom_sort.tv (gaps n/10 + 1, then floor(gap / 3.5) + 1 down to 1), which
+# calls the function for every comparison.
 
-import functools
+import math
 
 
 def random_integers(n):
@@ -13,9 +15,32 @@ def random_integers(n):
     return x
 
 
+def custom_sort(compare, x):
+    x = [None] + x  # 1-based, as the other twins index
+    n = len(x) - 1
+    gap = math.floor(n / 10) + 1
+    while True:
+        for i in range(gap + 1, n + 1):
+            t = x[i]
+            j = i - gap
+            while True:
+                if compare(t, x[j]) >= 0:
+                    x[j + gap] = t
+                    break
+                x[j + gap] = x[j]
+                if j <= gap:
+                    x[j] = t
+                    break
+                j -= gap
+        if gap == 1:
+            break
+        gap = math.floor(gap / 3.5) + 1
+    return x[1:]
+
+
 def descending(a, b):
     return (b > a) - (b < a)
 
 
-x = sorted(random_integers(200000), key=functools.cmp_to_key(descending))
+x = custom_sort(descending, random_integers(200000))
 print("%d %d %d" % (x[0], x[99999], x[-1]))
