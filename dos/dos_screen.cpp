@@ -255,7 +255,10 @@ void screen_write_dos(const char* text, size_t n) {
         std::fflush(stderr);
         return;
     }
-    if (!display_on_terminal()) plain_copy.append(text, n);
+    if (!display_on_terminal()) {
+        plain_copy.append(text, n);
+        if (plain_copy.size() >= PLAIN_COPY_LIMIT) write_plain_copy();
+    }
     int32_t column = screen_column;
     for (size_t i = 0; i < n; ++i) {
         char c = text[i];

@@ -54,6 +54,10 @@ object screen_config_sequence();
 // The blanks a tab written at column places: up to the next stop (9, 17, 25,
 // ...), never past the line's end.
 int32_t tab_blank_count(int32_t column, int32_t columns);
+// The plain copy of the screen's text that a batch of writes gathers for a
+// redirected stream goes out once it holds this many bytes, so a print of a
+// value however large is written as it goes, in bounded memory.
+constexpr size_t PLAIN_COPY_LIMIT = 64 * 1024;
 
 void init_console_state();      // start values, called by init_runtime
 void init_screen_size();        // screen_rows, screen_columns, video configuration

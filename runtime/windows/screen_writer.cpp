@@ -87,7 +87,10 @@ void screen_write(const char* text, size_t n) {
         write_after_shutdown(text, n);
         return;
     }
-    if (plain_stream) plain_copy.append(text, n);
+    if (plain_stream) {
+        plain_copy.append(text, n);
+        if (plain_copy.size() >= PLAIN_COPY_LIMIT) write_plain_copy();
+    }
     int32_t column = screen_column;
     for (size_t i = 0; i < n; ++i) {
         char c = text[i];

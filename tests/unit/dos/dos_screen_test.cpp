@@ -188,6 +188,23 @@ TEST_F(DosScreenTest, ABatchReachesTheScreenAtItsEnd) {
     EXPECT_EQ(error_text(), "held");
 }
 
+TEST_F(DosScreenTest, ALongBatchIsCopiedAsItGoesInBoundedMemory) {
+    begin_screen_batch();
+    const std::string line(79, 'z');
+    size_t copied = 0;
+    while (copied < PLAIN_COPY_LIMIT) {
+        write(line + "\n");
+        copied += line.size() + 1;
+    }
+    std::string so_far = error_text();
+    EXPECT_GE(so_far.size(), PLAIN_COPY_LIMIT);
+    write("end");
+    end_screen_batch();
+    std::string expected;
+    for (size_t n = 0; n < copied; n += line.size() + 1) expected += line + "\n";
+    EXPECT_EQ(so_far + error_text(), expected + "end");
+}
+
 TEST_F(DosScreenTest, PositionAndClearingMoveTheTextPosition) {
     set_cursor(5, 7);
     write("z");

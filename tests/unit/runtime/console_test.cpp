@@ -182,6 +182,25 @@ TEST_F(ConsoleTest, BatchedTextWaitsForTheEndOfTheBatch) {
     EXPECT_EQ(row_text(1), "one two");
 }
 
+TEST_F(ConsoleTest, ALongBatchIsWrittenAsItGoesInBoundedMemory) {
+    // A print of a value too large to hold: the copy for standard error goes
+    // out whenever it reaches its limit, not only at the end of the batch.
+    error_text();
+    begin_screen_batch();
+    const std::string piece(1000, 'x');
+    size_t written = 0;
+    while (written < PLAIN_COPY_LIMIT) {
+        write_screen(piece);
+        written += piece.size();
+    }
+    std::string so_far = error_text();
+    EXPECT_GE(so_far.size(), PLAIN_COPY_LIMIT);
+    EXPECT_EQ(so_far, std::string(so_far.size(), 'x'));
+    write_screen("end");
+    end_screen_batch();
+    EXPECT_EQ(so_far + error_text(), std::string(written, 'x') + "end");
+}
+
 TEST_F(ConsoleTest, RedirectedStandardOutputAndFilesBypassTheScreen) {
     ::testing::internal::CaptureStdout();
     route_output(stdout, "to the stream", 13);
