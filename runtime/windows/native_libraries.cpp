@@ -10,6 +10,7 @@
 #include "runtime/fatal.h"
 #include "runtime/files.h"
 #include "runtime/host/paths.h"
+#include "runtime/host/process_heap.h"
 #include "runtime/machine_ops.h"
 #include "runtime/memory_ops.h"
 #include "runtime/windows/native_calls.h"
@@ -50,7 +51,12 @@ bool is_open_handle(uintptr_t handle) {
 
 void* find_library_symbol(uintptr_t handle, const char* name) {
     if (!is_open_handle(handle)) return nullptr;
-    return dlsym(reinterpret_cast<void*>(handle), name);
+    void* address = dlsym(reinterpret_cast<void*>(handle), name);
+    // An allocation entry the library has is the one the process uses, so
+    // that the library's memory goes back to the heap that gave it.
+    if (address)
+        if (void* entry = process_heap_entry(name)) return entry;
+    return address;
 }
 
 uintptr_t library_handle_of(object x) { return object_to_address("define_c_proc/func", x); }
