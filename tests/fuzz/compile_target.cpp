@@ -33,7 +33,7 @@
 #include "runtime/host/region.h"
 #include "runtime/object.h"
 #include "runtime/platform.h"
-#include "tests/support/open_for_reading.h"
+#include "tests/support/program_files.h"
 
 namespace {
 

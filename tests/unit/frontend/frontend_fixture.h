@@ -33,7 +33,7 @@
 #include "runtime/platform.h"
 #include "runtime/screen.h"
 #include "tests/support/file_text.h"
-#include "tests/support/open_for_reading.h"
+#include "tests/support/program_files.h"
 
 // A death-test matcher: the process's standard error contains `part`.
 class ContainsText : public ::testing::MatcherInterface<const std::string&> {
