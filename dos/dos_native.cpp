@@ -2,7 +2,6 @@
 
 #include "dos/pc_extender.h"
 #include "runtime/fatal.h"
-#include "runtime/machine_code_memory.h"
 #include "runtime/machine_ops.h"
 #include "runtime/memory_ops.h"
 #include "runtime/native_call_core.h"
@@ -16,16 +15,16 @@ uintptr_t program_address(uintptr_t host) {
     return host;
 }
 
-// Code in a block of conventional memory runs from there: the block's pages
-// of the low-memory array become executable.
-void make_low_memory_code_runnable(uintptr_t host) {
-    uintptr_t linear = program_address(host);
-    uint32_t start, size;
-    if (linear == host || !conventional_block_holding(static_cast<uint32_t>(linear), &start, &size)) return;
-    make_pages_runnable(reinterpret_cast<uintptr_t>(low_memory_base) + start, size, linear);
-}
-
 }  // namespace
+
+bool conventional_code_block_holding(uintptr_t host, uintptr_t* start, size_t* size) {
+    const uintptr_t linear = program_address(host);
+    uint32_t first, bytes;
+    if (linear == host || !conventional_block_holding(static_cast<uint32_t>(linear), &first, &bytes)) return false;
+    *start = reinterpret_cast<uintptr_t>(low_memory_base) + first;
+    *size = bytes;
+    return true;
+}
 
 object define_c_routine_dos(object args) {
     const object* e = machine_arguments(args, 4, "define_c_proc/func");
@@ -42,9 +41,7 @@ object define_c_routine_dos(object args) {
     target.address = object_to_address("define_c_proc/func", where);
     target.name = machine_code_routine_name(program_address(target.address));
     target.machine_code = true;
-    object number = define_native_routine(target, e[3], e[4]);
-    make_low_memory_code_runnable(target.address);
-    return number;
+    return define_native_routine(target, e[3], e[4]);
 }
 
 object call_native_routine_dos(int32_t is_function, object routine_number, object arguments) {

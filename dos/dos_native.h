@@ -5,6 +5,7 @@
 // defined routine as qvw does (runtime/native_call_core.h).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "runtime/object.h"
@@ -13,6 +14,11 @@
 // type}: the routine number. A library handle in place of {} is fatal
 // "Tarvonia for DOS does not support .DLL's, only machine-code routines".
 object define_c_routine_dos(object args);
+
+// The block of conventional memory (allocate_low) that holds a host address
+// inside the low-memory array: true with its host start and size. What qv's
+// entry gives the machine-code memory as the build's own code blocks.
+bool conventional_code_block_holding(uintptr_t host, uintptr_t* start, size_t* size);
 
 // c_proc (is_function 0) and c_func (1): the executor's native call in qv.
 object call_native_routine_dos(int32_t is_function, object routine_number, object arguments);

@@ -6,15 +6,12 @@
 // an address outside mapped memory raises a machine exception (the platform's
 // report, or the library's once machine_func(66, ...) has been used) instead
 // of being second-guessed by our own code.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstdint>
 
 #include "executor/handler_support.h"
 #include "executor/handlers.h"
 #include "runtime/fatal.h"
-#include "runtime/host/region.h"
+#include "runtime/machine_code_memory.h"
 #include "runtime/memory_ops.h"
 #include "runtime/work_buffer.h"
 
@@ -127,22 +124,6 @@ void poke(const int32_t* ip, const char* name, bool words) {
     }
 }
 
-// Machine code that a program wrote into memory runs only once its pages may
-// be executed. A block of allocate() is made executable whole; from any other
-// address, the pages that hold the next page-size bytes (so a short routine
-// may cross a page boundary). Pages that cannot be changed are left as they
-// are: the call then takes the machine-exception path.
-void make_runnable(uintptr_t address) {
-    const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-    const uintptr_t first = address & ~(page - 1);
-    uintptr_t end = address + page;
-    if (is_live_allocation(address)) end = address + host_heap_size(reinterpret_cast<void*>(address));
-    const uintptr_t last = (end + page - 1) & ~(page - 1);
-    constexpr int RUNNABLE = PROT_READ | PROT_WRITE | PROT_EXEC;
-    if (mprotect(reinterpret_cast<void*>(first), last - first, RUNNABLE) != 0)
-        mprotect(reinterpret_cast<void*>(first), page, RUNNABLE);
-}
-
 }  // namespace
 
 void opPEEK() {
@@ -188,10 +169,12 @@ void opMEM_SET() {
 
 // CALL a: runs the machine code at address a without arguments. The code may
 // call back into the interpreter, so code_pos is past the instruction first.
+// Code the program wrote into a block of its own is made runnable as for
+// define_c_proc; any other address is called as it is.
 void opCALL() {
     const int32_t* ip = here();
     uintptr_t address = object_to_address("call", operand(ip, 1));
     go_on_at(after<CALL>(ip));
-    make_runnable(address);
+    make_machine_code_runnable(address, "call");
     reinterpret_cast<void (*)()>(address)();
 }

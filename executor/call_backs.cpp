@@ -13,7 +13,6 @@
 #include "runtime/memory_ops.h"
 #include "runtime/routine_registry.h"
 
-std::vector<callback_record> callback_table;
 call_back_thunk_maker make_call_back_thunk = nullptr;
 
 namespace {
@@ -27,15 +26,16 @@ constexpr object PLUS_SIGN = '+';
 // program that asks for more than this has run out of memory.
 constexpr size_t MAX_CALL_BACKS = size_t{1} << 20;
 
+// Looked up once per run: the row depends on the routine table installed.
 int32_t machine_callback_id() {
-    static int32_t id = -1;
-    if (id == -1) {
+    int32_t& row = executor.machine_callback_row;
+    if (row == -1) {
         object name = sequence_from_text("machine_callback");
-        id = find_routine_by_name(MACHINE_CALLBACK_ASKER_SEQ, EXECUTOR_FILE, name);
+        row = find_routine_by_name(MACHINE_CALLBACK_ASKER_SEQ, EXECUTOR_FILE, name);
         drop_reference(name);
-        if (id == -1) RTInternal("no routine id for machine_callback");
+        if (row == -1) RTInternal("no routine id for machine_callback");
     }
-    return id;
+    return row;
 }
 
 object pair(object a, object b) {
@@ -73,23 +73,23 @@ object do_callback(object x) {
     }
     symbol_t r = routine_of_id(id);
     if (r == 0) RTFatal("Invalid routine id");
-    if (callback_table.size() >= MAX_CALL_BACKS) fatal_out_of_memory();
-    const int32_t number = static_cast<int32_t>(callback_table.size()) + 1;
+    if (executor.callback_table.size() >= MAX_CALL_BACKS) fatal_out_of_memory();
+    const int32_t number = static_cast<int32_t>(executor.callback_table.size()) + 1;
     const int32_t arg_count = entry_of(r).arg_count;
 
     object stub = machine_callback_stub(caller_cleans);
     if (!make_call_back_thunk) reject_unsupported(machine_op_table[MOP_CALL_BACK].unsupported_text);
     object thunk = make_call_back_thunk(number, arg_count, stub);
     drop_reference(stub);
-    callback_table.push_back({r, is_integer(id) ? id : double_to_int32(double_value(id)), arg_count});
+    executor.callback_table.push_back({r, is_integer(id) ? id : double_to_int32(double_value(id)), arg_count});
     return thunk;
 }
 
 object machine_callback(object number, object address) {
     const int32_t n = is_integer(number) ? number : 0;
-    if (n < 1 || static_cast<size_t>(n) > callback_table.size()) RTInternal("call-back of an unknown number");
+    if (n < 1 || static_cast<size_t>(n) > executor.callback_table.size()) RTInternal("call-back of an unknown number");
     // A copy: the call-back may itself make call-backs, which grow the table.
-    const callback_record record = callback_table[static_cast<size_t>(n) - 1];
+    const executor_state::callback_record record = executor.callback_table[static_cast<size_t>(n) - 1];
     // The arguments are copied out at once, before anything can call back again.
     const uintptr_t words = object_to_address("call-back", address);
     sequence_block* s = alloc_sequence(record.arg_count);
@@ -122,5 +122,3 @@ object general_callback(int32_t id, object args) {
     add_reference(result);
     return result;
 }
-
-void reset_call_backs() { callback_table.clear(); }

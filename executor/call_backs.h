@@ -11,7 +11,6 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "frontend/symtab.h"
 #include "runtime/object.h"
@@ -26,13 +25,8 @@ constexpr symbol_t CALLBACK_ARGS_TEMP = 2;
 constexpr symbol_t CALLBACK_RESULT_TEMP = 3;
 constexpr symbol_t CALLBACK_PSEUDO_ROUTINE = 4;
 
-// One per thunk made; call-back number n is element n (1-based).
-struct callback_record {
-    symbol_t routine;
-    int32_t id;         // the routine id that call_back was given
-    int32_t arg_count;  // the routine's parameter count
-};
-extern std::vector<callback_record> callback_table;
+// The records of the call-backs made are executor.callback_table
+// (executor/state.h): call-back number n is element n (1-based).
 
 // Makes the native entry of call-back number callback_number, whose routine
 // takes arg_count arguments, over the run-time's stub of machine_callback (an
@@ -56,6 +50,3 @@ object machine_callback(object number, object address);
 // Calls the routine of routine id `id` as a function of the arguments `args`
 // (borrowed) on top of the current frames; gives its result, counted.
 object general_callback(int32_t id, object args);
-
-// Back to no call-backs (for tests).
-void reset_call_backs();

@@ -168,6 +168,16 @@ struct executor_state {
     std::vector<int32_t> crash_handlers;  // crash_routine ids, oldest first
     int crash_handlers_started = 0;   // 1 once the crash routines have begun
 
+    // ---- call-backs (executor/call_backs.h) -------------------------------------------
+    // One record per thunk call_back made; call-back number n is element n (1-based).
+    struct callback_record {
+        symbol_t routine;
+        int32_t id;         // the routine id that call_back was given
+        int32_t arg_count;  // the routine's parameter count
+    };
+    std::vector<callback_record> callback_table;
+    int32_t machine_callback_row = -1;  // machine_callback's row in the routine table; -1: not looked up yet
+
     static std::array<int32_t, OPCODE_COUNT + 1> unbound_handlers() {
         std::array<int32_t, OPCODE_COUNT + 1> none;
         none.fill(NO_HANDLER_ID);

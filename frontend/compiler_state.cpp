@@ -19,8 +19,3 @@ void ClearSymTab() {
     release_symbol_table();
     compiler.symbols = symtab_state{};
 }
-
-void reset_source_store() {
-    compiler.source = source_state{};
-    ResetTP();
-}

@@ -283,11 +283,9 @@ inline constexpr compiler_state& compiler = compiler_storage.state;
 // symbol table's entries hold. Files the state names are not closed.
 void fresh_compiler_state();
 
-// Only the symbol table, or only the source lines (and the trace and profile
-// options), back to their start values: for the executor's tests, which build
-// a table by hand.
+// Only the symbol table back to its start values, the rest of the front end
+// as it is.
 void ClearSymTab();
-void reset_source_store();
 
 // ---- what the front end hands over ----------------------------------------------------
 // The products of a compile by the names the executor reads them by (and that

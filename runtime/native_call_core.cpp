@@ -148,7 +148,7 @@ object define_native_routine(const native_routine_target& target, object arg_typ
     add_reference(arg_types);
     r.arg_types = arg_types;
     r.call = prepare_call(std::move(classes), r.return_type);
-    if (target.machine_code) make_machine_code_runnable(r.address);
+    if (target.machine_code) make_machine_code_runnable(r.address, "define_c_proc/func");
     append_routine(r);
     return static_cast<object>(native_routine_list().size() - 1);
 }

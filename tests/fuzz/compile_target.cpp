@@ -33,6 +33,7 @@
 #include "runtime/host/region.h"
 #include "runtime/object.h"
 #include "runtime/platform.h"
+#include "tests/support/program_files.h"
 
 namespace {
 
@@ -55,15 +56,6 @@ void close_program_files() {
 void fresh_start() {
     close_program_files();
     fresh_compiler_state();
-}
-
-int32_t open_for_reading(const std::string& path) {
-    object name = sequence_from_bytes(path.data(), path.size());
-    object mode = sequence_from_text("r");
-    object fn = open_file(name, mode);
-    drop_reference(name);
-    drop_reference(mode);
-    return fn;
 }
 
 // Start-up's steps from the main file's opening to the end of the parse.

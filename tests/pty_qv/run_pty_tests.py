@@ -1,117 +1,87 @@
 #!/usr/bin/env python3
-"""qv in a pseudo-terminal: what its display draws, read through a model of the
-terminal (terminal_screen.py), the keys it takes, and the terminal as qv
-leaves it. Exits 77 (skipped) when no pseudo-terminal can be had.
+"""qv in a pseudo-terminal: what its display draws, read through the model
+terminal of the terminal tests (tests/support/pty), the keys it takes, and the
+terminal as qv leaves it. Exits 77 (skipped) when no pseudo-terminal can be had.
 
     run_pty_tests.py path/to/qv [-k TEXT]
 """
 
 import argparse
 import os
-import select
+import shutil
 import signal
-import struct
 import sys
 import tempfile
 import termios
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from terminal_screen import TerminalScreen  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support", "pty"))
+from session import SLOW, Session, pty_available  # noqa: E402
+from vt import Screen  # noqa: E402
 
 SKIPPED = 77
 
+RUNS = []  # the runs of the case being run, closed when it ends
+
 
 class Run:
-    """qv running a program on the slave side of a pseudo-terminal."""
+    """qv running a program in a pseudo-terminal, its output kept as it came."""
 
     def __init__(self, qv, source, rows=25, columns=80, term="xterm"):
         self.rows, self.columns = rows, columns
         self.dir = tempfile.mkdtemp(prefix="tv_pty_qv_")
         with open(os.path.join(self.dir, "p.qv"), "w") as f:
             f.write(source)
-        self.master, slave = os.openpty()
-        import fcntl
-        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
-        env = dict(os.environ, TERM=term, LANG="C.UTF-8")
-        env.pop("LC_ALL", None)
-        env.pop("LC_CTYPE", None)
-        self.pid = os.fork()
-        if self.pid == 0:
-            os.setsid()
-            fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
-            for fd in (0, 1, 2):
-                os.dup2(slave, fd)
-            os.close(self.master)
-            os.chdir(self.dir)
-            os.execve(qv, [qv, "p.qv"], env)
-        os.close(slave)
-        self.output = b""
+        env = {"TERM": term, "LANG": "C.UTF-8", "LC_ALL": None, "LC_CTYPE": None}
+        self.session = Session([qv, "p.qv"], self.dir, rows, columns, env=env)
+        self.pid = self.session.pid
         self.status = None
+        RUNS.append(self)
+
+    @property
+    def output(self):
+        return self.session.output()
 
     def pump(self, seconds):
-        """Gathers what qv writes for that long, or until it ends."""
-        end = time.time() + seconds
-        while time.time() < end:
-            ready, _, _ = select.select([self.master], [], [], 0.02)
-            if ready:
-                try:
-                    data = os.read(self.master, 65536)
-                except OSError:
-                    return
-                if not data:
-                    return
-                self.output += data
+        """Lets qv run and draw for that long."""
+        time.sleep(seconds * SLOW)
 
     def wait_for(self, text, seconds=10):
-        end = time.time() + seconds
-        while text not in self.output and time.time() < end:
-            self.pump(0.05)
+        try:
+            self.session.wait_for(lambda s: text in s.output(), seconds, repr(text))
+        except AssertionError:
+            pass  # the case's own checks say what is missing
 
     def resize(self, rows, columns):
-        import fcntl
-        fcntl.ioctl(self.master, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
+        self.session.resize(rows, columns)
         self.rows, self.columns = rows, columns
 
     def screen_since(self, mark):
-        s = TerminalScreen(self.rows, self.columns)
+        s = Screen(self.rows, self.columns)
         s.feed(self.output[mark:])
         return s
 
+    def screen(self):
+        return self.screen_since(0)
+
     def type(self, data):
-        os.write(self.master, data)
+        self.session.type(data)
 
     def finish(self, seconds=10):
-        end = time.time() + seconds
-        while time.time() < end:
-            pid, status = os.waitpid(self.pid, os.WNOHANG)
-            self.pump(0.05)
-            if pid:
-                self.status = status
-                break
-        else:
-            os.kill(self.pid, signal.SIGKILL)
-            os.waitpid(self.pid, 0)
-            raise AssertionError("qv did not end")
-        self.pump(0.2)
+        self.status = self.session.wait_exit(seconds)
         return self
 
     def finish_ok(self):
         self.finish()
-        expect(exit_code(self.status) == 0, "qv ended with %d: %r" % (exit_code(self.status), self.output[-300:]))
+        expect(self.status == 0, "qv ended with %d: %r" % (self.status, self.output[-300:]))
         return self
 
     def modes(self):
-        return termios.tcgetattr(self.master)
+        return self.session.modes()
 
-    def screen(self):
-        s = TerminalScreen(self.rows, self.columns)
-        s.feed(self.output)
-        return s
-
-
-def exit_code(status):
-    return os.WEXITSTATUS(status) if os.WIFEXITED(status) else -os.WTERMSIG(status)
+    def close(self):
+        self.session.close()
+        shutil.rmtree(self.dir, True)
 
 
 def expect(condition, what):
@@ -136,9 +106,9 @@ def text_after_clear_position_and_colour(qv):
     s = run.screen()
     expect(s.line(0) == "", "line 1 not cleared: %r" % s.line(0))
     expect(s.line(2) == "    Hello world", "line 3: %r" % s.line(2))
-    hello = s.at(2, 4)  # light red on blue: ANSI bright red (9) on blue (4)
+    hello = s.cell(2, 4)  # light red on blue: ANSI bright red (9) on blue (4)
     expect(hello.char == "H" and hello.fg == 9 and hello.bg == 4, "Hello's colours: %r" % hello)
-    world = s.at(2, 10)
+    world = s.cell(2, 10)
     expect(world.char == "w" and world.fg is None and world.bg is None, "world's colours: %r" % world)
     expect(s.line(3) == "{4,1}", "line 4: %r" % s.line(3))
     expect((s.row, s.column) == (4, 0), "the cursor rests at %r" % ((s.row, s.column),))
@@ -191,10 +161,10 @@ def graphics_as_half_blocks(qv):
     s = run.screen()
     red = (170, 0, 0)
     # 320 x 200 on 80 x 25: four pixels a column, four a half row.
-    inside, outside = s.at(5, 10), s.at(20, 60)
+    inside, outside = s.cell(5, 10), s.cell(20, 60)
     expect(inside.char == "\u2580" and inside.fg == red and inside.bg == red, "inside: %r" % inside)
     expect(outside.char == "\u2580" and outside.fg == (0, 0, 0) and outside.bg == (0, 0, 0), "outside: %r" % outside)
-    edge = s.at(12, 10)  # pixel rows 96..103: the upper half red, the lower black
+    edge = s.cell(12, 10)  # pixel rows 96..103: the upper half red, the lower black
     expect(edge.fg == red and edge.bg == (0, 0, 0), "the bottom edge: %r" % edge)
     run.type(b" ")
     run.finish_ok()
@@ -239,7 +209,7 @@ def restored_after_a_signal(qv):
     run.pump(0.3)
     os.kill(run.pid, signal.SIGTERM)
     run.finish()
-    expect(exit_code(run.status) == -signal.SIGTERM, "status %d" % exit_code(run.status))
+    expect(run.status == 128 + signal.SIGTERM, "status %d" % run.status)
     expect_restored(run)
 
 
@@ -273,12 +243,8 @@ def main():
     parser.add_argument("qv")
     parser.add_argument("-k", default="")
     args = parser.parse_args()
-    try:
-        master, slave = os.openpty()
-        os.close(master)
-        os.close(slave)
-    except OSError as e:
-        print("skipped: no pseudo-terminal (%s)" % e)
+    if not pty_available():
+        print("skipped: no pseudo-terminal")
         return SKIPPED
     failed = 0
     passed = 0
@@ -291,6 +257,9 @@ def main():
         except AssertionError as e:
             failed += 1
             print("FAIL %s: %s" % (case.__name__, e))
+        finally:
+            while RUNS:
+                RUNS.pop().close()
     print("%d passed, %d failed" % (passed, failed))
     return 1 if failed else 0
 

@@ -19,19 +19,11 @@
 #include "runtime/platform.h"
 #include "runtime/screen.h"
 #include "tests/support/file_text.h"
+#include "tests/support/program_files.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-int32_t open_for_writing(const std::string& path) {
-    object n = sequence_from_bytes(path.data(), path.size());
-    object m = sequence_from_text("w");
-    object fn = open_file(n, m);
-    drop_reference(n);
-    drop_reference(m);
-    return fn;
-}
 
 class Diagnostics : public ::testing::Test {
 protected:
@@ -51,7 +43,7 @@ protected:
     template <class Write>
     std::string written_by(Write write) {
         std::string path = dir + "/out.txt";
-        int32_t fn = open_for_writing(path);
+        int32_t fn = open_program_file(path, "w");
         EXPECT_GE(fn, 3);
         write(fn);
         close_file(fn);

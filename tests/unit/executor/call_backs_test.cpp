@@ -34,11 +34,9 @@ protected:
         saved_maker = make_call_back_thunk;
         make_call_back_thunk = stand_in_thunk_maker;
         requests.clear();
-        reset_call_backs();
     }
     void TearDown() override {
         make_call_back_thunk = saved_maker;
-        reset_call_backs();
         ExecTest::TearDown();
     }
     // A function of two parameters that gives {p1, p2}.
@@ -70,10 +68,10 @@ TEST_F(CallBackTest, EachCallBackGetsANumberARecordAndAThunkOverAStubOfMachineCa
         EXPECT_EQ(requests[i].arg_count, counts[i]);
         EXPECT_TRUE(requests[i].has_stub);
     }
-    ASSERT_EQ(callback_table.size(), 3u);
-    EXPECT_EQ(callback_table[0].routine, f);
-    EXPECT_EQ(callback_table[2].routine, g);
-    EXPECT_EQ(callback_table[2].id, 1);
+    ASSERT_EQ(executor.callback_table.size(), 3u);
+    EXPECT_EQ(executor.callback_table[0].routine, f);
+    EXPECT_EQ(executor.callback_table[2].routine, g);
+    EXPECT_EQ(executor.callback_table[2].id, 1);
 }
 
 TEST_F(CallBackTest, AnIdThatWasNotGivenIsFatal) {
@@ -99,7 +97,7 @@ TEST_F(CallBackTest, MachineCallbackRunsTheRoutineWithItsWordsAndPutsTheStateBac
     executor.routine_id_symbols = {f};
     symbol_t x = var("x");
     run({MACHINE_FUNC, integer(52), integer(0), x, RETURNT});
-    ASSERT_EQ(callback_table.size(), 1u);
+    ASSERT_EQ(executor.callback_table.size(), 1u);
 
     // As the run-time's entry calls it: the number, and the address of the words.
     object block = allocate_memory(8);

@@ -1,5 +1,6 @@
-// A symbol table as start-up leaves it (symbols 1..3 the call-back
-// temporaries, 4 "_call_back_", the keyword rows, "_toplevel_"), the
+// A fresh front end with a symbol table as start-up leaves it (symbols 1..3
+// the call-back temporaries, 4 "_call_back_", the keyword rows,
+// "_toplevel_"), a fresh executor, the
 // interpreter's routine registry, and helpers to make variables, constants,
 // temporaries and routines and to run hand-built IL through InitBackEnd and
 // the dispatch loop.
@@ -17,6 +18,7 @@
 #include "driver/tables/token_texts.h"
 #include "executor/dispatch.h"
 #include "executor/state.h"
+#include "frontend/compiler_state.h"
 #include "frontend/symtab.h"
 #include "runtime/fatal.h"
 #include "runtime/platform.h"
@@ -27,7 +29,7 @@ class ExecTest : public ::testing::Test {
 protected:
     void SetUp() override {
         set_compiled_routine_tables(interpreter_routines, interpreter_namespaces);
-        ClearSymTab();
+        fresh_compiler_state();
         for (int i = 0; i < 3; ++i) tmp_alloc();
         symbol_t callback = NewEntry("_call_back_", 0, 0, TK_PROC_NAME, 0, 0, 0);
         widen_to_routine(callback);
@@ -38,6 +40,7 @@ protected:
 
     void TearDown() override {
         reset_executor();
+        fresh_compiler_state();
         set_compiled_routine_tables(interpreter_routines, interpreter_namespaces);
     }
 

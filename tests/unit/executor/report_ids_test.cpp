@@ -21,10 +21,6 @@ protected:
         ExecTest::SetUp();
         source_file_names = {"main.qvw", "a.e", "b.e", "c.e"};
     }
-    void TearDown() override {
-        active_file = MAIN;
-        ExecTest::TearDown();
-    }
 
     // A file-level entry of `file` with the given scope and kind.
     symbol_t declare(const char* name, int32_t file, int32_t scope, int32_t kind) {

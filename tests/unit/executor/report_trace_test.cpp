@@ -24,7 +24,6 @@ class TraceFileTest : public ExecTest {
 protected:
     void SetUp() override {
         ExecTest::SetUp();
-        reset_source_store();
         dir = fs::path(::testing::TempDir()) / ("trace_test_" + std::to_string(getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir);
@@ -34,7 +33,6 @@ protected:
     }
     void TearDown() override {
         reset_executor();  // closes the trace file before its directory goes
-        reset_source_store();
         fs::current_path(old_dir);
         fs::remove_all(dir);
         ExecTest::TearDown();

@@ -29,7 +29,6 @@ class ReportTest : public ExecTest {
 protected:
     void SetUp() override {
         ExecTest::SetUp();
-        reset_source_store();
         dir = fs::path(::testing::TempDir()) / ("report_test_" + std::to_string(getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir);
@@ -42,7 +41,6 @@ protected:
     }
     void TearDown() override {
         reset_executor();  // closes a report file before its directory goes
-        reset_source_store();
         fs::current_path(old_dir);
         fs::remove_all(dir);
         ExecTest::TearDown();

@@ -33,6 +33,7 @@
 #include "runtime/platform.h"
 #include "runtime/screen.h"
 #include "tests/support/file_text.h"
+#include "tests/support/program_files.h"
 
 // A death-test matcher: the process's standard error contains `part`.
 class ContainsText : public ::testing::MatcherInterface<const std::string&> {
@@ -83,15 +84,6 @@ protected:
         std::ofstream(p, std::ios::binary) << text;
     }
 
-    static int32_t open_reading(const std::string& path) {
-        object n = sequence_from_bytes(path.data(), path.size());
-        object m = sequence_from_text("r");
-        object fn = open_file(n, m);
-        drop_reference(n);
-        drop_reference(m);
-        return fn;
-    }
-
     // Death-test child set-up: the DOS build (no pause), the error file in the
     // scratch directory, standard input at its end.
     void in_child() {
@@ -130,7 +122,7 @@ protected:
         widen_to_routine(NewEntry("_call_back_", 0, 0, TK_PROC_NAME, 0, 0, 0));
         compiler.source.source_file_names.assign(1, "main.qvw");
         compiler.source.active_file = 1;
-        compiler.source.source_handle = open_reading(dir + "/main.qvw");
+        compiler.source.source_handle = open_for_reading(dir + "/main.qvw");
         ASSERT_GE(compiler.source.source_handle, 3);
         InitGlobals();
         InitSymTab();

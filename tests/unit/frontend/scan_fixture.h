@@ -37,7 +37,7 @@ protected:
     // by its bare name in reports) and reads its first line.
     void open_main(const std::string& text) {
         write("main.qvw", text);
-        compiler.source.source_handle = open_reading(dir + "/main.qvw");
+        compiler.source.source_handle = open_for_reading(dir + "/main.qvw");
         ASSERT_GE(compiler.source.source_handle, 3);
         compiler.source.source_file_names.assign(1, "main.qvw");
         compiler.source.active_file = 1;

@@ -280,7 +280,7 @@ TEST(MachineCodeMemory, CodeWrittenIntoABlockRunsOnceDefined) {
     uintptr_t block = object_to_address("test", a);
     const uint8_t mov_eax_42_ret[] = {0xB8, 42, 0, 0, 0, 0xC3};
     std::memcpy(reinterpret_cast<void*>(block + 20), mov_eax_42_ret, sizeof mov_eax_42_ret);
-    make_machine_code_runnable(block + 20);
+    make_machine_code_runnable(block + 20, "test");
     EXPECT_EQ(reinterpret_cast<int32_t (*)()>(block + 20)(), 42);
     drop_reference(free_memory(a));
     drop_reference(a);

@@ -3,7 +3,9 @@
 The program runs under jobshell.py, in the foreground of a new session whose
 controlling terminal is the pseudo-terminal. Everything it writes to the
 terminal runs through a model screen (vt.py); the test types keys, resizes the
-window, stops and continues the program, and reads the screen back.
+window, stops and continues the program, and reads the screen back. The
+terminal tests of qvw's console (tests/pty) and of qv's display (tests/pty_qv)
+both run their programs through it.
 """
 
 import fcntl

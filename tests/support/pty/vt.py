@@ -1,33 +1,33 @@
 """A small model of an ANSI (xterm-like) terminal screen for the terminal tests.
 
 It runs what a program writes to its terminal: text in UTF-8, CR, LF, BS, TAB,
-cursor moves, erasing, colours, scroll margins, reverse index, line wrap, the
-cursor's visibility, and the cursor-position request (ESC [ 6 n), whose answer
-it hands back to be typed into the terminal. Lines scrolled off the top go into
-a scrollback list, as a terminal keeps them. Sequences it does not know are
-read and dropped.
+cursor moves, erasing, colours (the 16 of the palette and 24-bit ones), scroll
+margins, reverse index, line wrap, the cursor's visibility, and the
+cursor-position request (ESC [ 6 n), whose answer it hands back to be typed
+into the terminal. Lines scrolled off the top go into a scrollback list, as a
+terminal keeps them. Sequences it does not know are read and dropped.
+
+A cell's colours are None (the terminal's own colour), a palette number 0..15
+in ANSI order (1 red, 2 green, 4 blue; 8..15 the bright ones), or an
+(r, g, b) tuple.
 """
 
 import codecs
-
-DEFAULT_COLOURS = (7, 0)  # console colours: (foreground, background)
-
-
-def console_colour(ansi):
-    """ANSI colour order (1 red, 2 green, 4 blue) to the console's (1 blue, 2 green, 4 red)."""
-    return ((ansi & 1) << 2) | (ansi & 2) | ((ansi & 4) >> 2)
 
 
 class Cell:
     __slots__ = ("char", "fg", "bg")
 
-    def __init__(self, char=" ", fg=7, bg=0):
+    def __init__(self, char=" ", fg=None, bg=None):
         self.char = char
         self.fg = fg
         self.bg = bg
 
     def copy(self):
         return Cell(self.char, self.fg, self.bg)
+
+    def __repr__(self):
+        return "Cell(%r, %r, %r)" % (self.char, self.fg, self.bg)
 
 
 class Screen:
@@ -38,7 +38,7 @@ class Screen:
         self.scrollback = []  # rows (lists of cells) that left the top
         self.row = 0
         self.column = 0
-        self.fg, self.bg = DEFAULT_COLOURS
+        self.fg = self.bg = None
         self.top = 0
         self.bottom = rows - 1
         self.autowrap = True
@@ -88,10 +88,10 @@ class Screen:
             self._step(ch)
 
     def _blank_row(self, columns=None):
-        return [Cell(" ", 7, self.bg if hasattr(self, "bg") else 0) for _ in range(columns or self.columns)]
+        return [Cell(" ", None, getattr(self, "bg", None)) for _ in range(columns or self.columns)]
 
     def _blank(self):
-        return Cell(" ", 7, self.bg)
+        return Cell(" ", None, self.bg)
 
     def _step(self, ch):
         o = ord(ch)
@@ -210,8 +210,7 @@ class Screen:
             else:
                 self._erase_line(0, self.columns)
         elif final == "m":
-            for code in n or [0]:
-                self._sgr(0 if code is None else code)
+            self._sgr([0 if code is None else code for code in n] or [0])
         elif final == "r":
             self.top = arg(0, 1) - 1
             self.bottom = min(arg(1, self.rows), self.rows) - 1
@@ -226,21 +225,32 @@ class Screen:
             self.replies.append("\x1b[%d;%dR" % (self.row + 1, self.column + 1))
         # 'q' (cursor style) and the rest change nothing this model shows
 
-    def _sgr(self, code):
-        if code == 0:
-            self.fg, self.bg = DEFAULT_COLOURS
-        elif code == 39:
-            self.fg = 7
-        elif code == 49:
-            self.bg = 0
-        elif 30 <= code <= 37:
-            self.fg = console_colour(code - 30)
-        elif 90 <= code <= 97:
-            self.fg = 8 + console_colour(code - 90)
-        elif 40 <= code <= 47:
-            self.bg = console_colour(code - 40)
-        elif 100 <= code <= 107:
-            self.bg = 8 + console_colour(code - 100)
+    def _sgr(self, codes):
+        i = 0
+        while i < len(codes):
+            code = codes[i]
+            if code == 0:
+                self.fg = self.bg = None
+            elif code == 39:
+                self.fg = None
+            elif code == 49:
+                self.bg = None
+            elif 30 <= code <= 37:
+                self.fg = code - 30
+            elif 90 <= code <= 97:
+                self.fg = 8 + code - 90
+            elif 40 <= code <= 47:
+                self.bg = code - 40
+            elif 100 <= code <= 107:
+                self.bg = 8 + code - 100
+            elif code in (38, 48) and codes[i + 1:i + 2] == [2] and i + 4 < len(codes):
+                colour = tuple(codes[i + 2:i + 5])
+                if code == 38:
+                    self.fg = colour
+                else:
+                    self.bg = colour
+                i += 4
+            i += 1
 
     def _erase_line(self, start, end):
         for c in range(start, end):
