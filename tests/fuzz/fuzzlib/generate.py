@@ -24,6 +24,7 @@ BOUNDARY_INTS = ["0", "1", "-1", "2", "1073741823", "-1073741824", "1073741822",
                  "4294967295", "4294967296", "1000000000", "999999999", "#FF", "'a'", "'\\n'", "255",
                  "256", "65535", "-65536"]
 SMALL_INTS = [str(n) for n in range(-3, 11)]
+MAX_CALL_DEPTH = 3       # the depth the generated recursive routines are called with, at most
 DOUBLES = ["1.5", "-0.5", "0.0", "-0.0", "1e308", "-1e308", "1.7976931348623157e308", "1e-308",
            "4.9e-324", "1e309", "-1e309", "1e-400", "0.1", "3.14159265358979", "2.5", "1e15",
            "9007199254740993", "1e10", "-1e10", "0.999999999", "1073741823.5", "-1073741824.5",
@@ -355,7 +356,7 @@ class Generator:
     def depth_arg(self, scope):
         if scope.routine is not None:
             return "depth - 1"
-        return str(self.r.randint(0, 3))
+        return str(self.r.randint(0, MAX_CALL_DEPTH))
 
     def call_args(self, scope, routine, depth):
         args = [self.depth_arg(scope)]
@@ -926,7 +927,11 @@ class Generator:
         for p in privates:
             lines.append(f"    {p.name} = {self.initial_value(p, scope)}")
         default = self.default_result(result)
-        lines += ["    if depth <= 0 then", f"        return{' ' + default if kind == 'func' else ''}",
+        # A depth above what the generator passes comes from a routine id
+        # called with arguments of another shape (call_proc(id, "ab") gives
+        # 97): the routine returns at once, so its calls of itself stay few.
+        lines += [f"    if depth <= 0 or depth > {MAX_CALL_DEPTH} then",
+                  f"        return{' ' + default if kind == 'func' else ''}",
                   "    end if"]
         body = self.statements(scope, self.r.randint(1, 5), 0)
         lines += ["    " + l for l in body]
