@@ -70,9 +70,8 @@ void write_trace_entry(int32_t line) {
     write_record(TRACE_END_MARKER);
     for (int i = 0; i < 3; ++i) write_record(std::string());
     std::fflush(executor.ctrace_stream);
-    // Back to the blank record after the entry (5 records back).
-    long p = std::ftell(executor.ctrace_stream);
-    std::fseek(executor.ctrace_stream, p - 5 * TRACE_RECORD_BYTES, SEEK_SET);
+    // Back to the blank record after the entry (5 records back), in one step.
+    std::fseek(executor.ctrace_stream, -5L * TRACE_RECORD_BYTES, SEEK_CUR);
 }
 
 void close_trace_file() {
