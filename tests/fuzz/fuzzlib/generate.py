@@ -943,7 +943,7 @@ class Generator:
     def default_result(self, kind):
         return {INT: "0", ATOM: "0.5", SEQ: "{}", OBJ: "0"}[kind]
 
-    def deep_recursion(self):
+    def deep_recursion(self, traced=False):
         """A routine that recurses deeply on its own (one call per level)."""
         name = self.fresh("deep")
         step, start = self.pick([("acc + 1", "0"), ("append(acc, n)", "{}"), ("acc", "1.5"),
@@ -954,7 +954,11 @@ class Generator:
                  "    end if",
                  f"    return {name}(n - 1, {step})",
                  "end function"]
-        depth = self.pick(["10", "100", "1000", "5000"] + (["50000", "1073741823"] if self.risky() else []))
+        # A recursion without end reaches the frame stack's cap in well under a
+        # second, but under trace(1) every line start is also written to the
+        # trace file: seconds of correct work that the time limit would call a hang.
+        endless = [] if traced else ["1073741823"]
+        depth = self.pick(["10", "100", "1000", "5000"] + (["50000"] + endless if self.risky() else []))
         call = f"? {name}({depth}, {start})"
         return lines, call
 
@@ -1026,7 +1030,7 @@ class Generator:
             lines += self.routine(top_vars, self.pick(["proc", "func"]))
         calls = []
         if self.chance(0.3):
-            deep, call = self.deep_recursion()
+            deep, call = self.deep_recursion(traced="with trace" in lines)
             lines += deep
             calls.append(call)
         if self.chance(0.25):
