@@ -19,6 +19,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -121,6 +122,9 @@ struct symtab_state {
     // Every name once, with the first linked entry of each: what keyfind
     // searches before it reads any entry.
     name_store names;
+    // Field 11 of the entries that have one above 0 (add_ref's counts; the
+    // top-level routine's is 1): few entries ever get one.
+    std::unordered_map<symbol_t, int32_t> referrer_counts;
     symbol_t newest_entry = 0;     // made last by NewEntry: the creation chain's end
     symbol_t file_base_entry = 0;  // newest entry when the current source file began
     symbol_t literal_chain = 0;    // newest or most recently reused string/floating literal

@@ -46,47 +46,48 @@ uint32_t name_hash(std::string_view name) {
 
 std::ostream& operator<<(std::ostream& out, const symbol_name& name) { return out << name.view(); }
 
-name_record* name_store::find(std::string_view name, uint32_t hash) const {
-    if (slots_.empty()) return nullptr;
+uint32_t name_store::find_number(std::string_view name, uint32_t hash) const {
+    if (slots_.empty()) return 0;
     const size_t mask = slots_.size() - 1;
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
-        name_record* r = slots_[i];
-        if (r == nullptr) return nullptr;
-        if (r->hash == hash && std::string_view(r->text, r->length) == name) return r;
+        const uint32_t number = slots_[i];
+        if (number == 0) return 0;
+        const name_record* r = record(number);
+        if (r->hash == hash && std::string_view(r->text, r->length) == name) return number;
     }
 }
 
-name_record* name_store::intern(std::string_view name, uint32_t hash) {
-    if (name_record* known = find(name, hash)) return known;
+uint32_t name_store::intern(std::string_view name, uint32_t hash) {
+    if (uint32_t known = find_number(name, hash)) return known;
     if ((record_count_ + 1) * 2 > slots_.size()) grow_slots();
-    name_record* made = new_record(name, hash);
+    const uint32_t made = new_record(name, hash);
     const size_t mask = slots_.size() - 1;
     size_t i = hash & mask;
-    while (slots_[i] != nullptr) i = (i + 1) & mask;
+    while (slots_[i] != 0) i = (i + 1) & mask;
     slots_[i] = made;
     return made;
 }
 
 void name_store::grow_slots() {
-    std::vector<name_record*> old = std::move(slots_);
-    slots_.assign(old.empty() ? 256 : old.size() * 2, nullptr);
+    std::vector<uint32_t> old = std::move(slots_);
+    slots_.assign(old.empty() ? 256 : old.size() * 2, 0);
     const size_t mask = slots_.size() - 1;
-    for (name_record* r : old) {
-        if (r == nullptr) continue;
-        size_t i = r->hash & mask;
-        while (slots_[i] != nullptr) i = (i + 1) & mask;
-        slots_[i] = r;
+    for (uint32_t number : old) {
+        if (number == 0) continue;
+        size_t i = record(number)->hash & mask;
+        while (slots_[i] != 0) i = (i + 1) & mask;
+        slots_[i] = number;
     }
 }
 
-name_record* name_store::new_record(std::string_view name, uint32_t hash) {
-    const size_t per_block = size_t{1} << RECORD_BLOCK_BITS;
-    const size_t at = record_count_ & (per_block - 1);
-    if (at == 0) record_blocks_.push_back(std::make_unique_for_overwrite<name_record[]>(per_block));
-    name_record& r = record_blocks_.back()[at];
-    r = {store_text(name), static_cast<uint32_t>(name.size()), hash, 0};
+uint32_t name_store::new_record(std::string_view name, uint32_t hash) {
+    // Numbers are 32 bits: the name-bytes limit (2 bytes a name at least)
+    // stops a compile long before they run out.
+    const size_t at = record_count_ & RECORD_BLOCK_MASK;
+    if (at == 0) record_blocks_.push_back(std::make_unique_for_overwrite<name_record[]>(RECORD_BLOCK_MASK + 1));
+    record_blocks_.back()[at] = {store_text(name), static_cast<uint32_t>(name.size()), hash, 0};
     ++record_count_;
-    return &r;
+    return static_cast<uint32_t>(record_count_);
 }
 
 const char* name_store::store_text(std::string_view name) {

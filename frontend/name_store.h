@@ -26,11 +26,22 @@ public:
     name_store(name_store&&) = default;
     name_store& operator=(name_store&&) = default;
 
+    // The number of a name's record (from 1), or 0 when no entry was ever given it.
+    uint32_t find_number(std::string_view name, uint32_t hash) const;
     // The record of a name, or nullptr when no entry was ever given it.
-    name_record* find(std::string_view name, uint32_t hash) const;
-    // The record of a name, made (with no entry linked) when there is none.
-    name_record* intern(std::string_view name, uint32_t hash);
-    name_record* intern(std::string_view name) { return intern(name, name_hash(name)); }
+    name_record* find(std::string_view name, uint32_t hash) const {
+        uint32_t number = find_number(name, hash);
+        return number == 0 ? nullptr : record(number);
+    }
+    // The number of a name's record, made (with no entry linked) when there is none.
+    uint32_t intern(std::string_view name, uint32_t hash);
+    uint32_t intern(std::string_view name) { return intern(name, name_hash(name)); }
+
+    // The record of a number intern gave.
+    name_record* record(uint32_t number) const {
+        const size_t i = number - 1;
+        return &record_blocks_[i >> RECORD_BLOCK_BITS][i & RECORD_BLOCK_MASK];
+    }
 
     size_t count() const { return record_count_; }
     size_t text_bytes() const { return text_bytes_; }
@@ -38,14 +49,16 @@ public:
 private:
     static constexpr size_t TEXT_BLOCK_BYTES = 64 * 1024;
     static constexpr size_t RECORD_BLOCK_BITS = 10;  // records per block: 1024
+    static constexpr size_t RECORD_BLOCK_MASK = (size_t{1} << RECORD_BLOCK_BITS) - 1;
 
     const char* store_text(std::string_view name);
-    name_record* new_record(std::string_view name, uint32_t hash);
+    uint32_t new_record(std::string_view name, uint32_t hash);
     void grow_slots();
 
-    // Open addressing over a power-of-two table, at most half full; nullptr is a
-    // free slot. Records are never removed.
-    std::vector<name_record*> slots_;
+    // Open addressing over a power-of-two table of record numbers, at most half
+    // full; 0 is a free slot. Records are never removed. Numbers instead of
+    // pointers keep the table at 4 bytes a slot.
+    std::vector<uint32_t> slots_;
     // The records, in blocks that never move: entries point at them.
     std::vector<std::unique_ptr<name_record[]>> record_blocks_;
     size_t record_count_ = 0;

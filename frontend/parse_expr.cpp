@@ -74,12 +74,12 @@ bool is_function_kind(int32_t kind) { return kind == TK_FUNC_NAME || kind == TK_
 
 void parse_call(token t) {
     const symbol_t r = t.sym;
-    const int32_t effects = entry_of(r).effect_bits;
+    const int32_t effects = entry_of(r).routine().effect_bits;
     if (effects != 0) {
         parser_state& state = compiler.parser;
         // A routine declared before the assigned variable cannot name it.
         if (effects == EFFECT_UNKNOWN || r > state.assign_target) state.rhs_call_effects |= effects;
-        entry_of(compiler.symbols.current_routine).effect_bits |= effects;
+        entry_of(compiler.symbols.current_routine).routine().effect_bits |= effects;
         if (state.sc_condition_depth > 0 && state.sc_first_emitted == 1 && is_function_kind(t.kind)) {
             const source_state& source = compiler.source;
             Warning(format_message("%.99s:%d - call to %s() might be short-circuited",
@@ -90,7 +90,7 @@ void parse_call(token t) {
     ExpectToken(TK_LPAREN);
     ParseCallArgs(r);
     if (entry_of(r).scope == SCOPE_BUILTIN) {
-        emit_op(entry_of(r).builtin_op);
+        emit_op(entry_of(r).routine().builtin_op);
     } else {
         emit_call(r);
         if (compiler.options.with_trace) emit_op(UPDATE_GLOBALS);

@@ -92,7 +92,7 @@ void finish_program() {
     symtab_entry& t = entry_of(compiler.symbols.toplevel_routine);
     t.il_code = compiler.emitter.active_il;
     CloseLineMap();
-    t.line_map = compiler.emitter.active_line_map;
+    t.routine().line_map = compiler.emitter.active_line_map;
 }
 
 }  // namespace
@@ -188,12 +188,13 @@ void ParseRoutine(int32_t keyword, bool is_global) {
     e.scope = is_global ? SCOPE_GLOBAL : SCOPE_FILE;
     e.token_kind = kind;
     e.il_code.clear();
-    e.line_map.clear();
-    e.effect_bits = 0;
-    e.referenced_syms.clear();
-    e.start_line = compiler.source.global_line;
+    routine_record& fields = e.routine();
+    fields.line_map.clear();
+    fields.effect_bits = 0;
+    fields.referenced_syms.clear();
+    fields.start_line = compiler.source.global_line;
     e.temp_chain = 0;
-    e.builtin_op = 0;
+    fields.builtin_op = 0;
     e.active_calls = 0;
 
     StartSourceLine(0);  // the header line starts the routine's line table

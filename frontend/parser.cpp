@@ -5,6 +5,7 @@
 #include "frontend/parser.h"
 
 #include <string>
+#include <utility>
 
 #include "driver/tables/opcode_table.h"
 #include "driver/tables/token_texts.h"
@@ -20,10 +21,10 @@ void InitTopLevelEntry() {
     t.arg_count = 0;
     t.temp_chain = 0;
     t.il_code.clear();
-    t.line_map.clear();
-    t.start_line = 1;
-    t.referenced_syms.clear();
-    t.referrer_count = 1;
+    t.routine().line_map.clear();
+    t.routine().start_line = 1;
+    t.routine().referenced_syms.clear();
+    compiler.symbols.referrer_counts[compiler.symbols.toplevel_routine] = 1;
 }
 
 void InitParser() {
@@ -56,7 +57,7 @@ void BeginTopLevelCode() {
         symtab_entry& r = entry_of(symbols.current_routine);
         // Copies of their exact size: the routine keeps them for the run, and
         // the storage they were built in is kept for the next routine's.
-        r.line_map = emitter.active_line_map;
+        r.routine().line_map = emitter.active_line_map;
         r.il_code = emitter.active_il;
         emitter.routine_line_map_room = std::move(emitter.active_line_map);
         emitter.routine_il_room = std::move(emitter.active_il);
@@ -64,7 +65,7 @@ void BeginTopLevelCode() {
         emitter.routine_il_room.clear();
     }
     symtab_entry& t = entry_of(symbols.toplevel_routine);
-    emitter.active_line_map = t.line_map.take();
+    emitter.active_line_map = std::exchange(t.routine().line_map, {});
     emitter.active_il = t.il_code.take();
     symbols.current_routine = symbols.toplevel_routine;
     emitter.last_opcode = -1;
@@ -75,7 +76,7 @@ void EndTopLevelCode() {
     emitter.last_line_started = -1;
     symtab_entry& t = entry_of(compiler.symbols.toplevel_routine);
     // The line table is not closed: it goes on after the routine.
-    t.line_map = std::move(emitter.active_line_map);
+    t.routine().line_map = std::move(emitter.active_line_map);
     t.il_code = std::move(emitter.active_il);
     emitter.active_line_map = std::move(emitter.routine_line_map_room);
     emitter.active_il = std::move(emitter.routine_il_room);

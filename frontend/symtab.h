@@ -72,6 +72,9 @@ symbol_t NewDoubleSym(double d);
 // A temporary of current_routine: its first free one, or a new one; marked in use.
 symbol_t NewTempSym();
 
+// Field 11 of an entry: how many routines add_ref recorded as referring to it.
+int32_t referrer_count(symbol_t s);
+
 // Replaces a symbol's start value by v, whose reference the caller hands over.
 void set_start_value(symbol_t s, object v);
 

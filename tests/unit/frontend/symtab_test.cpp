@@ -44,15 +44,15 @@ TEST_F(SymtabTest, EntryShapesOfKeywordsAndBuiltins) {
 
     const symtab_entry& puts = entry_of(27 + 4);
     EXPECT_EQ(puts.field_count(), 23);
-    EXPECT_EQ(puts.builtin_op, PUTS);
+    EXPECT_EQ(puts.routine().builtin_op, PUTS);
     EXPECT_EQ(puts.arg_count, 2);
-    EXPECT_EQ(puts.effect_bits, EFFECT_OUTSIDE);
-    EXPECT_TRUE(puts.referenced_syms.empty());
+    EXPECT_EQ(puts.routine().effect_bits, EFFECT_OUTSIDE);
+    EXPECT_TRUE(puts.routine().referenced_syms.empty());
 
     const symtab_entry& top = entry_of(compiler.symbols.toplevel_routine);
     EXPECT_EQ(top.field_count(), 23);
-    EXPECT_EQ(top.builtin_op, 0);
-    EXPECT_EQ(top.effect_bits, EFFECT_UNKNOWN);
+    EXPECT_EQ(top.routine().builtin_op, 0);
+    EXPECT_EQ(top.routine().effect_bits, EFFECT_UNKNOWN);
 }
 
 TEST_F(SymtabTest, CreationChainRunsFromTheCallbackRoutineThroughTheKeywordRows) {
