@@ -47,20 +47,23 @@ uint32_t name_hash(std::string_view name) {
 std::ostream& operator<<(std::ostream& out, const symbol_name& name) { return out << name.view(); }
 
 uint32_t name_store::find_number(std::string_view name, uint32_t hash) const {
-    if (slots_.empty()) return 0;
+    if (slots_.empty()) {
+        if (record_count_ == 0) return 0;
+        rebuild_slots();
+    }
     const size_t mask = slots_.size() - 1;
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
         const uint32_t number = slots_[i];
         if (number == 0) return 0;
         const name_record* r = record(number);
-        if (r->hash == hash && std::string_view(r->text, r->length) == name) return number;
+        if (r->length == name.size() && std::memcmp(r->text, name.data(), name.size()) == 0) return number;
     }
 }
 
 uint32_t name_store::intern(std::string_view name, uint32_t hash) {
     if (uint32_t known = find_number(name, hash)) return known;
     if ((record_count_ + 1) * 2 > slots_.size()) grow_slots();
-    const uint32_t made = new_record(name, hash);
+    const uint32_t made = new_record(name);
     const size_t mask = slots_.size() - 1;
     size_t i = hash & mask;
     while (slots_[i] != 0) i = (i + 1) & mask;
@@ -74,18 +77,37 @@ void name_store::grow_slots() {
     const size_t mask = slots_.size() - 1;
     for (uint32_t number : old) {
         if (number == 0) continue;
-        size_t i = record(number)->hash & mask;
+        size_t i = hash_of(number) & mask;
         while (slots_[i] != 0) i = (i + 1) & mask;
         slots_[i] = number;
     }
 }
 
-uint32_t name_store::new_record(std::string_view name, uint32_t hash) {
+uint32_t name_store::hash_of(uint32_t number) const {
+    const name_record* r = record(number);
+    return name_hash(std::string_view(r->text, r->length));
+}
+
+void name_store::release_index() { std::vector<uint32_t>().swap(slots_); }
+
+void name_store::rebuild_slots() const {
+    size_t size = 256;
+    while (record_count_ * 2 > size) size *= 2;
+    slots_.assign(size, 0);
+    const size_t mask = size - 1;
+    for (size_t number = 1; number <= record_count_; ++number) {
+        size_t i = hash_of(static_cast<uint32_t>(number)) & mask;
+        while (slots_[i] != 0) i = (i + 1) & mask;
+        slots_[i] = static_cast<uint32_t>(number);
+    }
+}
+
+uint32_t name_store::new_record(std::string_view name) {
     // Numbers are 32 bits: the name-bytes limit (2 bytes a name at least)
     // stops a compile long before they run out.
     const size_t at = record_count_ & RECORD_BLOCK_MASK;
     if (at == 0) record_blocks_.push_back(std::make_unique_for_overwrite<name_record[]>(RECORD_BLOCK_MASK + 1));
-    record_blocks_.back()[at] = {store_text(name), static_cast<uint32_t>(name.size()), hash, 0};
+    record_blocks_.back()[at] = {store_text(name), static_cast<uint32_t>(name.size()), 0};
     ++record_count_;
     return static_cast<uint32_t>(record_count_);
 }

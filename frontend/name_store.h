@@ -43,6 +43,11 @@ public:
         return &record_blocks_[i >> RECORD_BLOCK_BITS][i & RECORD_BLOCK_MASK];
     }
 
+    // Gives back the hash table's storage, which only finding names needs (the
+    // records stay): for the end of a compile. A later find or intern builds
+    // the table again.
+    void release_index();
+
     size_t count() const { return record_count_; }
     size_t text_bytes() const { return text_bytes_; }
 
@@ -52,13 +57,18 @@ private:
     static constexpr size_t RECORD_BLOCK_MASK = (size_t{1} << RECORD_BLOCK_BITS) - 1;
 
     const char* store_text(std::string_view name);
-    uint32_t new_record(std::string_view name, uint32_t hash);
+    uint32_t new_record(std::string_view name);
+    // The hash of a record's name, for moving it to a new table: records do
+    // not keep it, at 16 bytes each instead of 24.
+    uint32_t hash_of(uint32_t number) const;
     void grow_slots();
+    void rebuild_slots() const;
 
     // Open addressing over a power-of-two table of record numbers, at most half
     // full; 0 is a free slot. Records are never removed. Numbers instead of
-    // pointers keep the table at 4 bytes a slot.
-    std::vector<uint32_t> slots_;
+    // pointers keep the table at 4 bytes a slot. Empty while there are records
+    // only after release_index; rebuilt from the records on the next search.
+    mutable std::vector<uint32_t> slots_;
     // The records, in blocks that never move: entries point at them.
     std::vector<std::unique_ptr<name_record[]>> record_blocks_;
     size_t record_count_ = 0;

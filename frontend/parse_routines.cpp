@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <utility>
+
 #include "driver/tables/opcode_table.h"
 #include "driver/tables/token_texts.h"
 #include "frontend/compile_errors.h"
@@ -92,7 +94,10 @@ void finish_program() {
     symtab_entry& t = entry_of(compiler.symbols.toplevel_routine);
     t.il_code = compiler.emitter.active_il;
     CloseLineMap();
-    t.routine().line_map = compiler.emitter.active_line_map;
+    // The top-level line table has a line for every line of the program: it
+    // is handed over rather than copied, so that it is never there twice.
+    t.routine().line_map = std::move(compiler.emitter.active_line_map);
+    compiler.emitter.active_line_map.clear();
 }
 
 }  // namespace

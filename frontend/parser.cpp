@@ -183,7 +183,7 @@ void WarnUnreachable(int32_t next_kind, const char* word) {
 
 // ---- initialisation checks ------------------------------------------------------------------------------
 //
-// A variable's set_depth is the statement depth at which the parser knows it
+// A variable's set depth is the statement depth at which the parser knows it
 // holds a value (-1: not known). A read is preceded by a check unless that is
 // known; after the read (or an assignment) it is known for the rest of the
 // statement list, and marks made in a nested list are forgotten when that list
@@ -219,7 +219,7 @@ void CheckInitialized(symbol_t v, int32_t emit) {
     } else if (e.start_value != UNASSIGNED) {
         return;
     }
-    if (e.set_depth != -1) return;
+    if (e.set_depth_known) return;
 
     if (emit == 1) {
         emit_op(e.scope == SCOPE_GLOBAL || e.scope == SCOPE_FILE ? GLOBAL_INIT_CHECK : PRIVATE_INIT_CHECK);
@@ -227,14 +227,15 @@ void CheckInitialized(symbol_t v, int32_t emit) {
     }
     parser_state& state = compiler.parser;
     if (state.condition_nesting > 0 && state.sc_first_emitted == 1) return;  // may be skipped
-    push_limited(state.set_marks, v, compiler.limits.stack_entries);
-    entry_of(v).set_depth = state.statement_depth + (state.in_elsif_condition ? 1 : 0);
+    push_limited(state.set_marks, {v, state.statement_depth + (state.in_elsif_condition ? 1 : 0)},
+                 compiler.limits.stack_entries);
+    e.set_depth_known = 1;
 }
 
 void ReleaseSetMarks() {
     parser_state& state = compiler.parser;
-    while (!state.set_marks.empty() && entry_of(state.set_marks.back()).set_depth > state.statement_depth) {
-        entry_of(state.set_marks.back()).set_depth = -1;
+    while (!state.set_marks.empty() && state.set_marks.back().depth > state.statement_depth) {
+        entry_of(state.set_marks.back().variable).set_depth_known = 0;
         state.set_marks.pop_back();
     }
 }

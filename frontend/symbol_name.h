@@ -15,13 +15,12 @@
 struct name_record {
     const char* text;  // length bytes and a terminating 0
     uint32_t length;
-    uint32_t hash;     // name_hash of the text
     int32_t first_linked;
 };
 
 // The record of the empty name, shared by every entry without a name: record
 // number 0.
-inline name_record no_name_record{"", 0, 0, 0};
+inline name_record no_name_record{"", 0, 0};
 
 // The record of a name by its number in the front end's name index (0: the
 // empty name).

@@ -109,14 +109,18 @@ struct symtab_entry {
     // of a variable or routine
     int32_t decl_file = 0;       // 6
     symbol_t bucket_next = 0;    // 8
-    int32_t private_index = 0;   // 12
-    int32_t set_depth = -1;      // 13
+    // Field 12 and a routine's field 23 share their room: a routine's frame
+    // index is 0 while it is compiled, and so is its count of running calls,
+    // which only the executor changes; a variable's count is never used.
+    union {
+        int32_t private_index = 0;  // 12
+        int32_t active_calls;       // 23 of a routine
+    };
     symbol_t declared_type = 0;  // 14
 
     // of a routine (the executor reads them from every routine's entry)
-    symbol_t temp_chain = 0;   // 18
-    int32_t arg_count = 0;     // 20
-    int32_t active_calls = 0;  // 23
+    symbol_t temp_chain = 0;  // 18
+    int32_t arg_count = 0;    // 20
 
     // The name index's links (frontend/name_store.h): the entry before this one
     // in its bucket chain (0 for the head or when not in the chain), and the
@@ -126,13 +130,17 @@ struct symtab_entry {
 
     int16_t token_kind = 0;  // 9 of a variable or routine
     int16_t bucket = 0;      // 10: 1..2003; 0 only for the call-back pseudo routine (in no bucket)
-    uint8_t storage = 0;     // 3, every shape
     int8_t scope = 0;        // 4 of a variable or routine
-    uint8_t usage = 0;       // 5 of a variable or routine: WAS_READ and WAS_WRITTEN
-    uint8_t in_use = 0;      // 4 of a literal or temporary
     int8_t known_type = RESULT_OBJECT;  // 5 of a literal or temporary; RESULT_INTEGER once the emitter knows better
-
     EntryShape shape = EntryShape::temp;
+
+    // The fields of two values or four, in one byte.
+    uint8_t storage : 2 = 0;  // 3, every shape: STORAGE_VARIABLE, STORAGE_CONSTANT or STORAGE_TEMP
+    uint8_t usage : 2 = 0;    // 5 of a variable or routine: WAS_READ and WAS_WRITTEN
+    uint8_t in_use : 1 = 0;   // 4 of a literal or temporary
+    // Field 13 of a variable, its set depth, is known (not -1): the depth
+    // itself is kept with the parser's mark (parser_state::set_marks).
+    uint8_t set_depth_known : 1 = 0;
 
     int field_count() const { return static_cast<int>(shape); }
     bool is_routine() const { return shape == EntryShape::routine; }
@@ -143,6 +151,7 @@ struct symtab_entry {
     routine_record& routine() { return il_code.record(); }
     const routine_record& routine() const;
 };
+static_assert(sizeof(symtab_entry) == 56, "the entry's size is what large programs pay per symbol");
 
 // The table: entries in chunks that never move, so lookups by symbol are one
 // shift and two loads, and references stay valid while the table grows. A

@@ -39,7 +39,7 @@ TEST_F(SymtabTest, EntryShapesOfKeywordsAndBuiltins) {
     const symtab_entry& kw = entry_of(5);  // if
     EXPECT_EQ(kw.field_count(), 14);
     EXPECT_EQ(kw.storage, STORAGE_VARIABLE);
-    EXPECT_EQ(kw.set_depth, -1);
+    EXPECT_EQ(kw.set_depth_known, 0);
     EXPECT_EQ(kw.start_value, UNASSIGNED);
 
     const symtab_entry& puts = entry_of(27 + 4);
