@@ -53,52 +53,45 @@ uint32_t name_store::find_number(std::string_view name, uint32_t hash) const {
     }
     const size_t mask = slots_.size() - 1;
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
-        const uint32_t number = slots_[i];
-        if (number == 0) return 0;
-        const name_record* r = record(number);
-        if (r->length == name.size() && std::memcmp(r->text, name.data(), name.size()) == 0) return number;
+        const slot& at = slots_[i];
+        if (at.number == 0) return 0;
+        if (at.hash != hash) continue;
+        const name_record* r = record(at.number);
+        if (r->length == name.size() && std::memcmp(r->text, name.data(), name.size()) == 0) return at.number;
     }
 }
 
 uint32_t name_store::intern(std::string_view name, uint32_t hash) {
     if (uint32_t known = find_number(name, hash)) return known;
-    if ((record_count_ + 1) * 2 > slots_.size()) grow_slots();
+    if (too_full(record_count_ + 1, slots_.size())) grow_slots();
     const uint32_t made = new_record(name);
-    const size_t mask = slots_.size() - 1;
-    size_t i = hash & mask;
-    while (slots_[i] != 0) i = (i + 1) & mask;
-    slots_[i] = made;
+    place(slots_, {made, hash});
     return made;
 }
 
+void name_store::place(std::vector<slot>& slots, slot s) {
+    const size_t mask = slots.size() - 1;
+    size_t i = s.hash & mask;
+    while (slots[i].number != 0) i = (i + 1) & mask;
+    slots[i] = s;
+}
+
 void name_store::grow_slots() {
-    std::vector<uint32_t> old = std::move(slots_);
-    slots_.assign(old.empty() ? 256 : old.size() * 2, 0);
-    const size_t mask = slots_.size() - 1;
-    for (uint32_t number : old) {
-        if (number == 0) continue;
-        size_t i = hash_of(number) & mask;
-        while (slots_[i] != 0) i = (i + 1) & mask;
-        slots_[i] = number;
-    }
+    std::vector<slot> old = std::move(slots_);
+    slots_.assign(old.empty() ? 256 : old.size() * 2, slot{});
+    for (const slot& s : old)
+        if (s.number != 0) place(slots_, s);
 }
 
-uint32_t name_store::hash_of(uint32_t number) const {
-    const name_record* r = record(number);
-    return name_hash(std::string_view(r->text, r->length));
-}
-
-void name_store::release_index() { std::vector<uint32_t>().swap(slots_); }
+void name_store::release_index() { std::vector<slot>().swap(slots_); }
 
 void name_store::rebuild_slots() const {
     size_t size = 256;
-    while (record_count_ * 2 > size) size *= 2;
-    slots_.assign(size, 0);
-    const size_t mask = size - 1;
+    while (too_full(record_count_, size)) size *= 2;
+    slots_.assign(size, slot{});
     for (size_t number = 1; number <= record_count_; ++number) {
-        size_t i = hash_of(static_cast<uint32_t>(number)) & mask;
-        while (slots_[i] != 0) i = (i + 1) & mask;
-        slots_[i] = static_cast<uint32_t>(number);
+        const name_record* r = record(static_cast<uint32_t>(number));
+        place(slots_, {static_cast<uint32_t>(number), name_hash(std::string_view(r->text, r->length))});
     }
 }
 

@@ -57,18 +57,25 @@ private:
     static constexpr size_t RECORD_BLOCK_MASK = (size_t{1} << RECORD_BLOCK_BITS) - 1;
 
     const char* store_text(std::string_view name);
+    // A slot of the hash table: a record number (0: free) and the hash of its
+    // name, which a search compares before it reads the record (records do not
+    // keep it, at 16 bytes each instead of 24).
+    struct slot {
+        uint32_t number = 0;
+        uint32_t hash = 0;
+    };
+    // The table is kept at most three quarters full.
+    static bool too_full(size_t records, size_t slots) { return records * 4 > slots * 3; }
+    static void place(std::vector<slot>& slots, slot s);
+
     uint32_t new_record(std::string_view name);
-    // The hash of a record's name, for moving it to a new table: records do
-    // not keep it, at 16 bytes each instead of 24.
-    uint32_t hash_of(uint32_t number) const;
     void grow_slots();
     void rebuild_slots() const;
 
-    // Open addressing over a power-of-two table of record numbers, at most half
-    // full; 0 is a free slot. Records are never removed. Numbers instead of
-    // pointers keep the table at 4 bytes a slot. Empty while there are records
-    // only after release_index; rebuilt from the records on the next search.
-    mutable std::vector<uint32_t> slots_;
+    // Open addressing over a power-of-two table, linear probing. Records are
+    // never removed. Empty while there are records only after release_index;
+    // rebuilt from the records on the next search.
+    mutable std::vector<slot> slots_;
     // The records, in blocks that never move: entries point at them.
     std::vector<std::unique_ptr<name_record[]>> record_blocks_;
     size_t record_count_ = 0;
