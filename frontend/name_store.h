@@ -4,6 +4,8 @@
 // their name_next fields, in chain order), so a lookup meets only the entries
 // of its own name and never walks a bucket chain. The chains themselves stay as
 // the table's layout gives them (name_buckets and bucket_next, frontend/lookup.h).
+// Records are numbered from 1 in the order they are made (0 is the empty name,
+// frontend/symbol_name.h); an entry keeps its name's number, 4 bytes.
 #pragma once
 
 #include <cstddef>
@@ -21,7 +23,7 @@ uint32_t name_hash(std::string_view name);
 class name_store {
 public:
     name_store() = default;
-    name_store(const name_store&) = delete;  // entries point at its records
+    name_store(const name_store&) = delete;  // entries hold the numbers of its records
     name_store& operator=(const name_store&) = delete;
     name_store(name_store&&) = default;
     name_store& operator=(name_store&&) = default;

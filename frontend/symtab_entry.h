@@ -134,7 +134,7 @@ struct symtab_entry {
     int8_t known_type = RESULT_OBJECT;  // 5 of a literal or temporary; RESULT_INTEGER once the emitter knows better
     EntryShape shape = EntryShape::temp;
 
-    // The fields of two values or four, in one byte.
+    // Fields of two or four values, packed in one byte.
     uint8_t storage : 2 = 0;  // 3, every shape: STORAGE_VARIABLE, STORAGE_CONSTANT or STORAGE_TEMP
     uint8_t usage : 2 = 0;    // 5 of a variable or routine: WAS_READ and WAS_WRITTEN
     uint8_t in_use : 1 = 0;   // 4 of a literal or temporary
