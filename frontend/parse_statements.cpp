@@ -276,11 +276,12 @@ void ParseAssignment(token target) {
 void ParseProcCall(token routine) {
     ExpectToken(TK_LPAREN);
     const symbol_t r = routine.sym;
-    const int32_t effects = entry_of(r).routine().effect_bits;
+    const symtab_entry& callee = entry_of(r);  // read only: makes no routine record
+    const int32_t effects = callee.routine().effect_bits;
     if (effects != 0) entry_of(compiler.symbols.current_routine).routine().effect_bits |= effects;
     ParseCallArgs(r);
-    if (entry_of(r).scope == SCOPE_BUILTIN) {
-        const int32_t op = entry_of(r).routine().builtin_op;
+    if (callee.scope == SCOPE_BUILTIN) {
+        const int32_t op = callee.routine().builtin_op;
         emit_op(op);
         if (op == ABORT) WarnUnreachable(PeekKind(), "abort()");
     } else {
