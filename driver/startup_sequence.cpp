@@ -97,6 +97,7 @@ void RunInterpreter() {
     InitLex();
     read_line();  // the first line of the main file
     parser();     // the whole program and its includes
+    release_compile_only_storage();
 
     // The executor: InitBackEnd, then the top-level routine from IL position 1.
     InitBackEnd(0);

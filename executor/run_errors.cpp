@@ -355,7 +355,7 @@ void do_crash_routine(int32_t word) {
 
 source_place find_line(int32_t routine, int32_t position) {
     const symtab_entry& r = entry_of(routine);
-    const std::vector<int32_t>& map = r.line_map;
+    const std::vector<int32_t>& map = r.routine().line_map;
     // The line whose code holds the position: the one before the first line
     // whose code begins after it, skipping back over lines without code.
     int32_t line = 1;
@@ -369,7 +369,7 @@ source_place find_line(int32_t routine, int32_t position) {
     }
     if (line < 1) line = 1;  // a position before the routine's first line
     const std::vector<source_line_entry>& lines = expanded_source_lines();
-    int64_t global = int64_t{r.start_line} + line - 1;
+    int64_t global = int64_t{r.routine().start_line} + line - 1;
     if (global < 1 || global > static_cast<int64_t>(lines.size())) return {std::string(), 0};
     const source_line_entry& e = lines[static_cast<size_t>(global - 1)];
     return {source_file_name(e.file_no), e.line};

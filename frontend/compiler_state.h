@@ -19,6 +19,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -121,6 +122,9 @@ struct symtab_state {
     // Every name once, with the first linked entry of each: what keyfind
     // searches before it reads any entry.
     name_store names;
+    // Field 11 of the entries that have one above 0 (add_ref's counts; the
+    // top-level routine's is 1): few entries ever get one.
+    std::unordered_map<symbol_t, int32_t> referrer_counts;
     symbol_t newest_entry = 0;     // made last by NewEntry: the creation chain's end
     symbol_t file_base_entry = 0;  // newest entry when the current source file began
     symbol_t literal_chain = 0;    // newest or most recently reused string/floating literal
@@ -184,6 +188,11 @@ struct loop_top {
     int32_t test_jump;  // while: position of the WHILE's address word, 0 when the test was dropped
 };
 
+struct set_mark {
+    symbol_t variable;
+    int32_t depth;
+};
+
 struct parser_state {
     // Jump words that must be patched to the end of the current if statement,
     // and to the end of the current loop (exit statements, a while's `and`
@@ -193,8 +202,9 @@ struct parser_state {
     std::vector<int32_t> exit_patches;
     // The jump words RetargetJumps revisits when the statement or routine ends.
     std::vector<int32_t> forward_jumps;
-    // The variables whose set_depth the parser has set, in the order it set them.
-    std::vector<symbol_t> set_marks;
+    // The variables whose set depth the parser has set, in the order it set
+    // them, with that depth (their entries' set_depth_known is 1 meanwhile).
+    std::vector<set_mark> set_marks;
 
     int32_t loop_depth = 0;       // number of enclosing loops
     int32_t statement_depth = 0;  // nesting of statement lists: 0 at top level
@@ -282,6 +292,11 @@ inline constexpr compiler_state& compiler = compiler_storage.state;
 // The whole front end back to its start values, dropping the references the
 // symbol table's entries hold. Files the state names are not closed.
 void fresh_compiler_state();
+
+// The end of a compile: gives back the storage only compiling needs (the name
+// index's hash table, the emitter's build vectors and stacks), before the
+// executor makes its own tables. What the compile produced stays.
+void release_compile_only_storage();
 
 // Only the symbol table back to its start values, the rest of the front end
 // as it is.

@@ -8,7 +8,7 @@
 
 void StartSourceLine(int32_t flag) {
     int32_t g = compiler.source.global_line;
-    int32_t k = g - entry_of(compiler.symbols.current_routine).start_line;  // entry k + 1 is line g's
+    int32_t k = g - entry_of(compiler.symbols.current_routine).routine().start_line;  // entry k + 1 is line g's
     if (k < 0) InternalErr(format_message("line %d starts before its routine", g));
     // A line is recorded once per code. The test is on the line table itself
     // rather than on last_line_started alone: when the top-level code resumes

@@ -33,7 +33,8 @@ token keyfind(std::string_view word, int32_t file) {
     std::vector<symbol_t>& candidates = compiler.lookup.global_candidates;
     candidates.clear();
     const uint32_t hash = name_hash(word);
-    name_record* name = compiler.symbols.names.find(word, hash);
+    const uint32_t name_number = compiler.symbols.names.find_number(word, hash);
+    name_record* name = name_number == 0 ? nullptr : compiler.symbols.names.record(name_number);
     // Only the entries of this name, in the order of their bucket chain.
     for (symbol_t s = name ? name->first_linked : 0; s != 0; s = entry_of(s).name_next) {
         const symtab_entry& e = entry_of(s);
@@ -75,7 +76,7 @@ token keyfind(std::string_view word, int32_t file) {
     if (candidates.size() == 1) return token_of(candidates.front());
 
     int32_t scope = candidates.empty() ? SCOPE_UNDECLARED : SCOPE_AMBIGUOUS;
-    const symbol_name kept = name ? symbol_name(name) : intern_name(word, hash);
+    const symbol_name kept = name ? symbol_name(name_number) : intern_name(word, hash);
     symbol_t made = NewEntry(kept, 0, scope, TK_VAR_NAME, hash_name(word), 0, 0);
     LinkAtHead(made);
     return {TK_VAR_NAME, made};
@@ -208,9 +209,9 @@ void ExitScope() {
 void add_ref(token t) {
     symbol_t s = t.sym;
     if (s == 0 || s == compiler.symbols.current_routine) return;
-    std::vector<symbol_t>& refs = entry_of(compiler.symbols.current_routine).referenced_syms.stored();
+    std::vector<symbol_t>& refs = entry_of(compiler.symbols.current_routine).routine().referenced_syms;
     if (std::find(refs.begin(), refs.end(), s) != refs.end()) return;
-    entry_of(s).referrer_count += 1;
+    compiler.symbols.referrer_counts[s] += 1;
     refs.push_back(s);
 }
 

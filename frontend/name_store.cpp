@@ -46,47 +46,63 @@ uint32_t name_hash(std::string_view name) {
 
 std::ostream& operator<<(std::ostream& out, const symbol_name& name) { return out << name.view(); }
 
-name_record* name_store::find(std::string_view name, uint32_t hash) const {
-    if (slots_.empty()) return nullptr;
+uint32_t name_store::find_number(std::string_view name, uint32_t hash) const {
+    if (slots_.empty()) {
+        if (record_count_ == 0) return 0;
+        rebuild_slots();
+    }
     const size_t mask = slots_.size() - 1;
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
-        name_record* r = slots_[i];
-        if (r == nullptr) return nullptr;
-        if (r->hash == hash && std::string_view(r->text, r->length) == name) return r;
+        const slot& at = slots_[i];
+        if (at.number == 0) return 0;
+        if (at.hash != hash) continue;
+        const name_record* r = record(at.number);
+        if (r->length == name.size() && std::memcmp(r->text, name.data(), name.size()) == 0) return at.number;
     }
 }
 
-name_record* name_store::intern(std::string_view name, uint32_t hash) {
-    if (name_record* known = find(name, hash)) return known;
-    if ((record_count_ + 1) * 2 > slots_.size()) grow_slots();
-    name_record* made = new_record(name, hash);
-    const size_t mask = slots_.size() - 1;
-    size_t i = hash & mask;
-    while (slots_[i] != nullptr) i = (i + 1) & mask;
-    slots_[i] = made;
+uint32_t name_store::intern(std::string_view name, uint32_t hash) {
+    if (uint32_t known = find_number(name, hash)) return known;
+    if (too_full(record_count_ + 1, slots_.size())) grow_slots();
+    const uint32_t made = new_record(name);
+    place(slots_, {made, hash});
     return made;
 }
 
+void name_store::place(std::vector<slot>& slots, slot s) {
+    const size_t mask = slots.size() - 1;
+    size_t i = s.hash & mask;
+    while (slots[i].number != 0) i = (i + 1) & mask;
+    slots[i] = s;
+}
+
 void name_store::grow_slots() {
-    std::vector<name_record*> old = std::move(slots_);
-    slots_.assign(old.empty() ? 256 : old.size() * 2, nullptr);
-    const size_t mask = slots_.size() - 1;
-    for (name_record* r : old) {
-        if (r == nullptr) continue;
-        size_t i = r->hash & mask;
-        while (slots_[i] != nullptr) i = (i + 1) & mask;
-        slots_[i] = r;
+    std::vector<slot> old = std::move(slots_);
+    slots_.assign(old.empty() ? 256 : old.size() * 2, slot{});
+    for (const slot& s : old)
+        if (s.number != 0) place(slots_, s);
+}
+
+void name_store::release_index() { std::vector<slot>().swap(slots_); }
+
+void name_store::rebuild_slots() const {
+    size_t size = 256;
+    while (too_full(record_count_, size)) size *= 2;
+    slots_.assign(size, slot{});
+    for (size_t number = 1; number <= record_count_; ++number) {
+        const name_record* r = record(static_cast<uint32_t>(number));
+        place(slots_, {static_cast<uint32_t>(number), name_hash(std::string_view(r->text, r->length))});
     }
 }
 
-name_record* name_store::new_record(std::string_view name, uint32_t hash) {
-    const size_t per_block = size_t{1} << RECORD_BLOCK_BITS;
-    const size_t at = record_count_ & (per_block - 1);
-    if (at == 0) record_blocks_.push_back(std::make_unique_for_overwrite<name_record[]>(per_block));
-    name_record& r = record_blocks_.back()[at];
-    r = {store_text(name), static_cast<uint32_t>(name.size()), hash, 0};
+uint32_t name_store::new_record(std::string_view name) {
+    // Numbers are 32 bits: the name-bytes limit (2 bytes a name at least)
+    // stops a compile long before they run out.
+    const size_t at = record_count_ & RECORD_BLOCK_MASK;
+    if (at == 0) record_blocks_.push_back(std::make_unique_for_overwrite<name_record[]>(RECORD_BLOCK_MASK + 1));
+    record_blocks_.back()[at] = {store_text(name), static_cast<uint32_t>(name.size()), 0};
     ++record_count_;
-    return &r;
+    return static_cast<uint32_t>(record_count_);
 }
 
 const char* name_store::store_text(std::string_view name) {

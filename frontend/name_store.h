@@ -4,6 +4,8 @@
 // their name_next fields, in chain order), so a lookup meets only the entries
 // of its own name and never walks a bucket chain. The chains themselves stay as
 // the table's layout gives them (name_buckets and bucket_next, frontend/lookup.h).
+// Records are numbered from 1 in the order they are made (0 is the empty name,
+// frontend/symbol_name.h); an entry keeps its name's number, 4 bytes.
 #pragma once
 
 #include <cstddef>
@@ -21,16 +23,32 @@ uint32_t name_hash(std::string_view name);
 class name_store {
 public:
     name_store() = default;
-    name_store(const name_store&) = delete;  // entries point at its records
+    name_store(const name_store&) = delete;  // entries hold the numbers of its records
     name_store& operator=(const name_store&) = delete;
     name_store(name_store&&) = default;
     name_store& operator=(name_store&&) = default;
 
+    // The number of a name's record (from 1), or 0 when no entry was ever given it.
+    uint32_t find_number(std::string_view name, uint32_t hash) const;
     // The record of a name, or nullptr when no entry was ever given it.
-    name_record* find(std::string_view name, uint32_t hash) const;
-    // The record of a name, made (with no entry linked) when there is none.
-    name_record* intern(std::string_view name, uint32_t hash);
-    name_record* intern(std::string_view name) { return intern(name, name_hash(name)); }
+    name_record* find(std::string_view name, uint32_t hash) const {
+        uint32_t number = find_number(name, hash);
+        return number == 0 ? nullptr : record(number);
+    }
+    // The number of a name's record, made (with no entry linked) when there is none.
+    uint32_t intern(std::string_view name, uint32_t hash);
+    uint32_t intern(std::string_view name) { return intern(name, name_hash(name)); }
+
+    // The record of a number intern gave.
+    name_record* record(uint32_t number) const {
+        const size_t i = number - 1;
+        return &record_blocks_[i >> RECORD_BLOCK_BITS][i & RECORD_BLOCK_MASK];
+    }
+
+    // Gives back the hash table's storage, which only finding names needs (the
+    // records stay): for the end of a compile. A later find or intern builds
+    // the table again.
+    void release_index();
 
     size_t count() const { return record_count_; }
     size_t text_bytes() const { return text_bytes_; }
@@ -38,14 +56,28 @@ public:
 private:
     static constexpr size_t TEXT_BLOCK_BYTES = 64 * 1024;
     static constexpr size_t RECORD_BLOCK_BITS = 10;  // records per block: 1024
+    static constexpr size_t RECORD_BLOCK_MASK = (size_t{1} << RECORD_BLOCK_BITS) - 1;
 
     const char* store_text(std::string_view name);
-    name_record* new_record(std::string_view name, uint32_t hash);
-    void grow_slots();
+    // A slot of the hash table: a record number (0: free) and the hash of its
+    // name, which a search compares before it reads the record (records do not
+    // keep it, at 16 bytes each instead of 24).
+    struct slot {
+        uint32_t number = 0;
+        uint32_t hash = 0;
+    };
+    // The table is kept at most three quarters full.
+    static bool too_full(size_t records, size_t slots) { return records * 4 > slots * 3; }
+    static void place(std::vector<slot>& slots, slot s);
 
-    // Open addressing over a power-of-two table, at most half full; nullptr is a
-    // free slot. Records are never removed.
-    std::vector<name_record*> slots_;
+    uint32_t new_record(std::string_view name);
+    void grow_slots();
+    void rebuild_slots() const;
+
+    // Open addressing over a power-of-two table, linear probing. Records are
+    // never removed. Empty while there are records only after release_index;
+    // rebuilt from the records on the next search.
+    mutable std::vector<slot> slots_;
     // The records, in blocks that never move: entries point at them.
     std::vector<std::unique_ptr<name_record[]>> record_blocks_;
     size_t record_count_ = 0;

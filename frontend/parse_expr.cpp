@@ -74,12 +74,13 @@ bool is_function_kind(int32_t kind) { return kind == TK_FUNC_NAME || kind == TK_
 
 void parse_call(token t) {
     const symbol_t r = t.sym;
-    const int32_t effects = entry_of(r).effect_bits;
+    const symtab_entry& callee = entry_of(r);  // read only: makes no routine record
+    const int32_t effects = callee.routine().effect_bits;
     if (effects != 0) {
         parser_state& state = compiler.parser;
         // A routine declared before the assigned variable cannot name it.
         if (effects == EFFECT_UNKNOWN || r > state.assign_target) state.rhs_call_effects |= effects;
-        entry_of(compiler.symbols.current_routine).effect_bits |= effects;
+        entry_of(compiler.symbols.current_routine).routine().effect_bits |= effects;
         if (state.sc_condition_depth > 0 && state.sc_first_emitted == 1 && is_function_kind(t.kind)) {
             const source_state& source = compiler.source;
             Warning(format_message("%.99s:%d - call to %s() might be short-circuited",
@@ -89,8 +90,8 @@ void parse_call(token t) {
     }
     ExpectToken(TK_LPAREN);
     ParseCallArgs(r);
-    if (entry_of(r).scope == SCOPE_BUILTIN) {
-        emit_op(entry_of(r).builtin_op);
+    if (callee.scope == SCOPE_BUILTIN) {
+        emit_op(callee.routine().builtin_op);
     } else {
         emit_call(r);
         if (compiler.options.with_trace) emit_op(UPDATE_GLOBALS);

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <utility>
+
 #include "driver/tables/opcode_table.h"
 #include "driver/tables/token_texts.h"
 #include "frontend/compile_errors.h"
@@ -92,7 +94,10 @@ void finish_program() {
     symtab_entry& t = entry_of(compiler.symbols.toplevel_routine);
     t.il_code = compiler.emitter.active_il;
     CloseLineMap();
-    t.line_map = compiler.emitter.active_line_map;
+    // The top-level line table has a line for every line of the program: it
+    // is handed over rather than copied, so that it is never there twice.
+    t.routine().line_map = std::move(compiler.emitter.active_line_map);
+    compiler.emitter.active_line_map.clear();
 }
 
 }  // namespace
@@ -188,12 +193,13 @@ void ParseRoutine(int32_t keyword, bool is_global) {
     e.scope = is_global ? SCOPE_GLOBAL : SCOPE_FILE;
     e.token_kind = kind;
     e.il_code.clear();
-    e.line_map.clear();
-    e.effect_bits = 0;
-    e.referenced_syms.clear();
-    e.start_line = compiler.source.global_line;
+    routine_record& fields = e.routine();
+    fields.line_map.clear();
+    fields.effect_bits = 0;
+    fields.referenced_syms.clear();
+    fields.start_line = compiler.source.global_line;
     e.temp_chain = 0;
-    e.builtin_op = 0;
+    fields.builtin_op = 0;
     e.active_calls = 0;
 
     StartSourceLine(0);  // the header line starts the routine's line table

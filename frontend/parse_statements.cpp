@@ -183,7 +183,7 @@ void ParseAssignment(token target) {
     if (is_loop_variable(e)) CompileErr("may not assign to a for-loop variable");
     if (e.storage == STORAGE_CONSTANT) CompileErr("may not change the value of a constant");
     if (e.scope == SCOPE_FILE || e.scope == SCOPE_GLOBAL)
-        entry_of(compiler.symbols.current_routine).effect_bits |= 1 << (state.assign_target % 29);
+        entry_of(compiler.symbols.current_routine).routine().effect_bits |= 1 << (state.assign_target % 29);
     e.usage |= WAS_WRITTEN;
 
     token t = FetchToken();
@@ -276,11 +276,12 @@ void ParseAssignment(token target) {
 void ParseProcCall(token routine) {
     ExpectToken(TK_LPAREN);
     const symbol_t r = routine.sym;
-    const int32_t effects = entry_of(r).effect_bits;
-    if (effects != 0) entry_of(compiler.symbols.current_routine).effect_bits |= effects;
+    const symtab_entry& callee = entry_of(r);  // read only: makes no routine record
+    const int32_t effects = callee.routine().effect_bits;
+    if (effects != 0) entry_of(compiler.symbols.current_routine).routine().effect_bits |= effects;
     ParseCallArgs(r);
-    if (entry_of(r).scope == SCOPE_BUILTIN) {
-        const int32_t op = entry_of(r).builtin_op;
+    if (callee.scope == SCOPE_BUILTIN) {
+        const int32_t op = callee.routine().builtin_op;
         emit_op(op);
         if (op == ABORT) WarnUnreachable(PeekKind(), "abort()");
     } else {
@@ -293,7 +294,7 @@ void ParsePrint() {
     emit_opnd(NewIntSym(1));
     Expr();
     emit_op(QPRINT);
-    entry_of(compiler.symbols.current_routine).effect_bits |= EFFECT_OUTSIDE;
+    entry_of(compiler.symbols.current_routine).routine().effect_bits |= EFFECT_OUTSIDE;
 }
 
 // ---- return, exit, continue ------------------------------------------------------------------------

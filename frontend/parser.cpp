@@ -5,6 +5,7 @@
 #include "frontend/parser.h"
 
 #include <string>
+#include <utility>
 
 #include "driver/tables/opcode_table.h"
 #include "driver/tables/token_texts.h"
@@ -20,10 +21,10 @@ void InitTopLevelEntry() {
     t.arg_count = 0;
     t.temp_chain = 0;
     t.il_code.clear();
-    t.line_map.clear();
-    t.start_line = 1;
-    t.referenced_syms.clear();
-    t.referrer_count = 1;
+    t.routine().line_map.clear();
+    t.routine().start_line = 1;
+    t.routine().referenced_syms.clear();
+    compiler.symbols.referrer_counts[compiler.symbols.toplevel_routine] = 1;
 }
 
 void InitParser() {
@@ -56,7 +57,7 @@ void BeginTopLevelCode() {
         symtab_entry& r = entry_of(symbols.current_routine);
         // Copies of their exact size: the routine keeps them for the run, and
         // the storage they were built in is kept for the next routine's.
-        r.line_map = emitter.active_line_map;
+        r.routine().line_map = emitter.active_line_map;
         r.il_code = emitter.active_il;
         emitter.routine_line_map_room = std::move(emitter.active_line_map);
         emitter.routine_il_room = std::move(emitter.active_il);
@@ -64,7 +65,7 @@ void BeginTopLevelCode() {
         emitter.routine_il_room.clear();
     }
     symtab_entry& t = entry_of(symbols.toplevel_routine);
-    emitter.active_line_map = t.line_map.take();
+    emitter.active_line_map = std::exchange(t.routine().line_map, {});
     emitter.active_il = t.il_code.take();
     symbols.current_routine = symbols.toplevel_routine;
     emitter.last_opcode = -1;
@@ -75,7 +76,7 @@ void EndTopLevelCode() {
     emitter.last_line_started = -1;
     symtab_entry& t = entry_of(compiler.symbols.toplevel_routine);
     // The line table is not closed: it goes on after the routine.
-    t.line_map = std::move(emitter.active_line_map);
+    t.routine().line_map = std::move(emitter.active_line_map);
     t.il_code = std::move(emitter.active_il);
     emitter.active_line_map = std::move(emitter.routine_line_map_room);
     emitter.active_il = std::move(emitter.routine_il_room);
@@ -182,7 +183,7 @@ void WarnUnreachable(int32_t next_kind, const char* word) {
 
 // ---- initialisation checks ------------------------------------------------------------------------------
 //
-// A variable's set_depth is the statement depth at which the parser knows it
+// A variable's set depth is the statement depth at which the parser knows it
 // holds a value (-1: not known). A read is preceded by a check unless that is
 // known; after the read (or an assignment) it is known for the rest of the
 // statement list, and marks made in a nested list are forgotten when that list
@@ -218,7 +219,7 @@ void CheckInitialized(symbol_t v, int32_t emit) {
     } else if (e.start_value != UNASSIGNED) {
         return;
     }
-    if (e.set_depth != -1) return;
+    if (e.set_depth_known) return;
 
     if (emit == 1) {
         emit_op(e.scope == SCOPE_GLOBAL || e.scope == SCOPE_FILE ? GLOBAL_INIT_CHECK : PRIVATE_INIT_CHECK);
@@ -226,14 +227,15 @@ void CheckInitialized(symbol_t v, int32_t emit) {
     }
     parser_state& state = compiler.parser;
     if (state.condition_nesting > 0 && state.sc_first_emitted == 1) return;  // may be skipped
-    push_limited(state.set_marks, v, compiler.limits.stack_entries);
-    entry_of(v).set_depth = state.statement_depth + (state.in_elsif_condition ? 1 : 0);
+    push_limited(state.set_marks, {v, state.statement_depth + (state.in_elsif_condition ? 1 : 0)},
+                 compiler.limits.stack_entries);
+    e.set_depth_known = 1;
 }
 
 void ReleaseSetMarks() {
     parser_state& state = compiler.parser;
-    while (!state.set_marks.empty() && entry_of(state.set_marks.back()).set_depth > state.statement_depth) {
-        entry_of(state.set_marks.back()).set_depth = -1;
+    while (!state.set_marks.empty() && state.set_marks.back().depth > state.statement_depth) {
+        entry_of(state.set_marks.back().variable).set_depth_known = 0;
         state.set_marks.pop_back();
     }
 }

@@ -1,6 +1,6 @@
 // The name of a symbol table entry. Names are kept once each (frontend/name_store.h):
-// every entry of a name points at the same record, 8 bytes in the entry instead
-// of a string of its own. A symbol_name reads like a constant string: it
+// every entry of a name holds the same record number, 4 bytes in the entry
+// instead of a string of its own. A symbol_name reads like a constant string: it
 // compares with texts, converts to std::string_view and std::string, and joins
 // texts with +. Literals and temporaries have the empty name.
 #pragma once
@@ -15,41 +15,49 @@
 struct name_record {
     const char* text;  // length bytes and a terminating 0
     uint32_t length;
-    uint32_t hash;     // name_hash of the text
     int32_t first_linked;
 };
 
-// The record of the empty name, shared by every entry without a name.
-inline name_record no_name_record{"", 0, 0, 0};
+// The record of the empty name, shared by every entry without a name: record
+// number 0.
+inline name_record no_name_record{"", 0, 0};
+
+// The record of a name by its number in the front end's name index (0: the
+// empty name).
+name_record* name_record_of(uint32_t number);
 
 class symbol_name {
 public:
     symbol_name() = default;
-    explicit symbol_name(name_record* record) : record_(record) {}
+    explicit symbol_name(uint32_t number) : number_(number) {}
 
-    const char* c_str() const { return record_->text; }
-    const char* data() const { return record_->text; }
-    size_t size() const { return record_->length; }
-    size_t length() const { return record_->length; }
-    bool empty() const { return record_->length == 0; }
-    char operator[](size_t i) const { return record_->text[i]; }
-    const char* begin() const { return record_->text; }
-    const char* end() const { return record_->text + record_->length; }
+    const char* c_str() const { return record()->text; }
+    const char* data() const { return record()->text; }
+    size_t size() const { return record()->length; }
+    size_t length() const { return record()->length; }
+    bool empty() const { return number_ == 0 || record()->length == 0; }
+    char operator[](size_t i) const { return record()->text[i]; }
+    const char* begin() const { return record()->text; }
+    const char* end() const { return record()->text + record()->length; }
 
-    std::string_view view() const { return {record_->text, record_->length}; }
+    std::string_view view() const {
+        const name_record* r = record();
+        return {r->text, r->length};
+    }
     std::string str() const { return std::string(view()); }
     operator std::string_view() const { return view(); }
     operator std::string() const { return str(); }
 
-    // The shared record, for the name index.
-    name_record* record() const { return record_; }
+    // The shared record, for the name index, and its number.
+    name_record* record() const { return number_ == 0 ? &no_name_record : name_record_of(number_); }
+    uint32_t number() const { return number_; }
 
 private:
-    name_record* record_ = &no_name_record;
+    uint32_t number_ = 0;
 };
 
 inline bool operator==(const symbol_name& a, const symbol_name& b) {
-    return a.record() == b.record() || a.view() == b.view();
+    return a.number() == b.number() || a.view() == b.view();
 }
 inline bool operator==(const symbol_name& a, std::string_view b) { return a.view() == b; }
 

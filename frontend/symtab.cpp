@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 #include "driver/tables/keyword_table.h"
@@ -15,8 +16,12 @@
 // ---- the table -----------------------------------------------------------------------
 
 SymbolTable::SymbolTable(SymbolTable&& other) noexcept
-    : chunks_(std::move(other.chunks_)), size_(std::exchange(other.size_, 0)) {
+    : chunks_(std::move(other.chunks_)),
+      size_(std::exchange(other.size_, 0)),
+      routine_chunks_(std::move(other.routine_chunks_)),
+      routine_count_(std::exchange(other.routine_count_, 0)) {
     other.chunks_.clear();
+    other.routine_chunks_.clear();
 }
 
 SymbolTable& SymbolTable::operator=(SymbolTable&& other) noexcept {
@@ -25,6 +30,9 @@ SymbolTable& SymbolTable::operator=(SymbolTable&& other) noexcept {
         chunks_ = std::move(other.chunks_);
         other.chunks_.clear();
         size_ = std::exchange(other.size_, 0);
+        routine_chunks_ = std::move(other.routine_chunks_);
+        other.routine_chunks_.clear();
+        routine_count_ = std::exchange(other.routine_count_, 0);
     }
     return *this;
 }
@@ -40,11 +48,61 @@ symbol_t SymbolTable::append() {
     return ++size_;
 }
 
+uint32_t SymbolTable::append_routine() {
+    // At most one record per entry, so the symbols limit bounds them too.
+    const uint32_t at = routine_count_ & ROUTINE_CHUNK_MASK;
+    if (at == 0) routine_chunks_.push_back(std::make_unique<routine_record[]>(ROUTINE_CHUNK_MASK + 1));
+    return ++routine_count_;
+}
+
 void SymbolTable::destroy() {
-    for (symbol_t s = 1; s <= size_; ++s) (*this)[s].~symtab_entry();
+    static_assert(std::is_trivially_destructible_v<symtab_entry>);
     for (symtab_entry* chunk : chunks_) ::operator delete(chunk);
     chunks_.clear();
     size_ = 0;
+    routine_chunks_.clear();
+    routine_count_ = 0;
+}
+
+// ---- routine records -----------------------------------------------------------------
+
+namespace {
+
+const routine_record no_routine_record{};
+
+}  // namespace
+
+routine_record& routine_handle::record() {
+    SymbolTable& table = compiler.symbols.symbol_table;
+    if (number_ == 0) number_ = table.append_routine();
+    return table.routine_at(number_);
+}
+
+const std::vector<int32_t>& routine_handle::get() const {
+    if (number_ == 0) return no_routine_record.il_code;
+    return compiler.symbols.symbol_table.routine_at(number_).il_code;
+}
+
+routine_handle& routine_handle::operator=(std::vector<int32_t> code) {
+    if (number_ != 0 || !code.empty()) record().il_code = std::move(code);
+    return *this;
+}
+
+std::vector<int32_t>& routine_handle::stored() { return record().il_code; }
+
+std::vector<int32_t> routine_handle::take() {
+    std::vector<int32_t> taken;
+    if (number_ != 0) taken.swap(record().il_code);
+    return taken;
+}
+
+void routine_handle::clear() {
+    if (number_ != 0) record().il_code.clear();
+}
+
+const routine_record& symtab_entry::routine() const {
+    if (il_code.number() == 0) return no_routine_record;
+    return compiler.symbols.symbol_table.routine_at(il_code.number());
 }
 
 void SymbolTable::clear() {
@@ -54,9 +112,11 @@ void SymbolTable::clear() {
 
 // ---- names ---------------------------------------------------------------------------
 
+name_record* name_record_of(uint32_t number) { return compiler.symbols.names.record(number); }
+
 symbol_name intern_name(std::string_view name, uint32_t hash) {
     name_store& names = compiler.symbols.names;
-    if (name_record* known = names.find(name, hash)) return symbol_name(known);
+    if (uint32_t known = names.find_number(name, hash)) return symbol_name(known);
     check_limit(names.text_bytes() + name.size(), compiler.limits.name_bytes);
     return symbol_name(names.intern(name, hash));
 }
@@ -111,14 +171,9 @@ symbol_t tmp_alloc() {
 void widen_to_routine(symbol_t s) {
     symtab_entry& e = entry_of(s);
     if (e.shape == EntryShape::routine) return;
-    e.il_code.clear();
-    e.line_map.clear();
-    e.start_line = 0;
+    if (e.il_code.number() != 0) e.routine() = routine_record{};
     e.temp_chain = 0;
-    e.builtin_op = 0;
     e.arg_count = 0;
-    e.effect_bits = 0;
-    e.referenced_syms.clear();
     e.active_calls = 0;
     e.shape = EntryShape::routine;
 }
@@ -235,6 +290,12 @@ symbol_t NewTempSym() {
     return t;
 }
 
+int32_t referrer_count(symbol_t s) {
+    const auto& counts = compiler.symbols.referrer_counts;
+    auto found = counts.find(s);
+    return found == counts.end() ? 0 : found->second;
+}
+
 void set_start_value(symbol_t s, object v) { store_counted(&entry_of(s).start_value, v); }
 
 // ---- start ---------------------------------------------------------------------------
@@ -249,9 +310,9 @@ void InitSymTab() {
             k.token_kind == TK_TYPE_NAME) {
             widen_to_routine(s);
             symtab_entry& e = entry_of(s);
-            e.builtin_op = k.builtin_op;
+            e.routine().builtin_op = static_cast<int16_t>(k.builtin_op);
             e.arg_count = k.arg_count;
-            e.effect_bits = k.effect_bits;
+            e.routine().effect_bits = k.effect_bits;
         }
         std::string_view name = k.name;
         if (k.token_kind == TK_TYPE_NAME) {

@@ -49,7 +49,8 @@ symbol_t NewEntry(symbol_name name, int32_t private_index, int32_t scope, int32_
 symbol_t tmp_alloc();
 
 // Widens a var_symbol_entry in place to a routine_symbol_entry (fields 15..23
-// zero, referenced_syms empty). An entry that is a routine already is left as it is.
+// zero, referenced_syms empty; a routine record the entry had is started
+// afresh, none is made). An entry that is a routine already is left as it is.
 void widen_to_routine(symbol_t s);
 
 // Stops with "attempt to redefine <name>" when the symbol is already declared in
@@ -71,6 +72,9 @@ symbol_t NewDoubleSym(double d);
 
 // A temporary of current_routine: its first free one, or a new one; marked in use.
 symbol_t NewTempSym();
+
+// Field 11 of an entry: how many routines add_ref recorded as referring to it.
+int32_t referrer_count(symbol_t s);
 
 // Replaces a symbol's start value by v, whose reference the caller hands over.
 void set_start_value(symbol_t s, object v);

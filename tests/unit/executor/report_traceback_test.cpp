@@ -47,8 +47,8 @@ protected:
     }
 
     static void set_lines(symbol_t r, int32_t start_line, std::vector<int32_t> map) {
-        entry_of(r).start_line = start_line;
-        entry_of(r).line_map = std::move(map);
+        entry_of(r).routine().start_line = start_line;
+        entry_of(r).routine().line_map = std::move(map);
     }
 
     // The program described above; `before_call` is top-level code run

@@ -42,7 +42,7 @@ class EmitterTest : public SymtabTest {
 protected:
     void SetUp() override {
         SymtabTest::SetUp();
-        entry_of(compiler.symbols.toplevel_routine).start_line = 1;
+        entry_of(compiler.symbols.toplevel_routine).routine().start_line = 1;
         compiler.symbols.current_routine = compiler.symbols.toplevel_routine;
         variable("n", compiler.symbols.integer_type_sym);
         variable("m", compiler.symbols.integer_type_sym);

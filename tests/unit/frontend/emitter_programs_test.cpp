@@ -32,7 +32,7 @@ class EmitProgram : public CompileTest {
 protected:
     EmitProgram() : CompileTest("/tmp/tv-emit-XXXXXX") {}
 
-    static const std::vector<int32_t>& top_map() { return entry_of(compiler.symbols.toplevel_routine).line_map; }
+    static const std::vector<int32_t>& top_map() { return entry_of(compiler.symbols.toplevel_routine).routine().line_map; }
 };
 
 // Variables of every type, all assigned first, so that no initialisation check
@@ -177,9 +177,9 @@ TEST_F(EmitProgram, TwoStatementsOnOneLineShareOneEntryAndOneStartline) {
 TEST_F(EmitProgram, RoutineLinesBeforeItsFirstStatementHaveNoCode) {
     compile("procedure pr()\n\n-- nothing yet\n  ? 1\nend procedure\n");
     symbol_t r = routine_named("pr");
-    EXPECT_EQ(entry_of(r).start_line, 1);
+    EXPECT_EQ(entry_of(r).routine().start_line, 1);
     EXPECT_EQ(body("pr"), "QPRINT 1 1\nRETURNP pr\n");
-    EXPECT_EQ(entry_of(r).line_map, std::vector<int32_t>({0, LINE_NO_CODE, LINE_NO_CODE, 0, 3, LINE_MAP_END}));
+    EXPECT_EQ(entry_of(r).routine().line_map, std::vector<int32_t>({0, LINE_NO_CODE, LINE_NO_CODE, 0, 3, LINE_MAP_END}));
     // The top level saw no statement: its lines are the routine's.
     EXPECT_EQ(top_map(), std::vector<int32_t>({LINE_MAP_END}));
 }
@@ -198,7 +198,7 @@ TEST_F(EmitProgram, StatementOnTheLineOfEndProcedureGetsItsLineStart) {
     EXPECT_EQ(top(), "STARTLINE 3\nASSIGN 1 o\nSTARTLINE 6\nASSIGN 2 o\nSTARTLINE 7\nQPRINT 1 o\nRETURNT\n");
     // The routine's own table ends with its end line.
     symbol_t r = routine_named("pr");
-    const std::vector<int32_t>& map = entry_of(r).line_map;
+    const std::vector<int32_t>& map = entry_of(r).routine().line_map;
     ASSERT_EQ(map.size(), 4u);
     EXPECT_EQ(map.back(), LINE_MAP_END);
 }

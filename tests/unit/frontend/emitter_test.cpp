@@ -743,7 +743,7 @@ TEST_F(EmitterTest, LineStartsEmitStartlineOnlyUnderTraceOrProfile) {
 TEST_F(EmitterTest, RoutineLinesBelowItsHeaderHaveNoCode) {
     symbol_t r = sym("pr");
     enter("pr");
-    entry_of(r).start_line = 10;
+    entry_of(r).routine().start_line = 10;
     compiler.emitter.active_line_map.clear();
     compiler.emitter.last_line_started = -1;
     compiler.source.global_line = 10;
@@ -769,7 +769,7 @@ protected:
         compiler.emitter.last_line_started = -1;
         compiler.emitter.last_opcode = -1;
         compiler.symbols.current_routine = sym(name);
-        entry_of(compiler.symbols.current_routine).start_line = header_line;
+        entry_of(compiler.symbols.current_routine).routine().start_line = header_line;
         compiler.source.global_line = header_line;
         StartSourceLine(0);
     }

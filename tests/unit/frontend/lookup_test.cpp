@@ -159,7 +159,7 @@ TEST_F(SymtabTest, AProgramGlobalOverridesABuiltinInEveryFile) {
     }
     // The built-in entry itself is untouched.
     EXPECT_EQ(entry_of(30).scope, SCOPE_BUILTIN);
-    EXPECT_EQ(entry_of(30).builtin_op, LENGTH);
+    EXPECT_EQ(entry_of(30).routine().builtin_op, LENGTH);
 }
 
 TEST_F(SymtabTest, AFileLocalNameOfAnotherFileIsNotSeen) {
@@ -551,9 +551,9 @@ TEST_F(SymtabTest, AddRefRecordsEachSymbolOnceAndNeverTheRoutineItself) {
     add_ref({TK_VAR_NAME, x});
     add_ref({TK_VAR_NAME, x});
     add_ref({TK_PROC_NAME, r});
-    EXPECT_EQ(entry_of(x).referrer_count, 1);
-    EXPECT_EQ(entry_of(r).referenced_syms, std::vector<symbol_t>{x});
-    EXPECT_EQ(entry_of(r).referrer_count, 0);
+    EXPECT_EQ(referrer_count(x), 1);
+    EXPECT_EQ(entry_of(r).routine().referenced_syms, std::vector<symbol_t>{x});
+    EXPECT_EQ(referrer_count(r), 0);
 }
 
 }  // namespace

@@ -370,11 +370,11 @@ TEST_F(ParseTest, RoutinesCheckTheirParametersAndEndWithTheirReturn) {
     EXPECT_EQ(p.scope, SCOPE_FILE);
     EXPECT_EQ(p.token_kind, TK_PROC_NAME);
     EXPECT_EQ(p.arg_count, 4);
-    EXPECT_EQ(p.start_line, 1);
-    EXPECT_EQ(p.builtin_op, 0);
-    EXPECT_EQ(p.line_map, (std::vector<int32_t>{0, 6, LINE_MAP_END}));
+    EXPECT_EQ(p.routine().start_line, 1);
+    EXPECT_EQ(p.routine().builtin_op, 0);
+    EXPECT_EQ(p.routine().line_map, (std::vector<int32_t>{0, 6, LINE_MAP_END}));
     EXPECT_EQ(entry_of(routine_named("f")).token_kind, TK_FUNC_NAME);
-    EXPECT_EQ(entry_of(routine_named("f")).start_line, 3);
+    EXPECT_EQ(entry_of(routine_named("f")).routine().start_line, 3);
     EXPECT_EQ(entry_of(routine_named("t")).token_kind, TK_TYPE_NAME);
     // Parameters follow their routine, numbered from 0, and are not reported as unused.
     symbol_t first = p.chain_next;
@@ -407,11 +407,11 @@ TEST_F(ParseTest, RoutineEffectBitsCollectAssignmentsCallsAndOutput) {
             "procedure r()\n    ? 1\nend procedure\nfunction f()\n    q()\n    return 1\nend function\n"
             "procedure s()\n    integer y\n    y = f()\nend procedure\n");
     const int32_t bit = 1 << (symbol_named("x") % 29);
-    EXPECT_EQ(entry_of(routine_named("p")).effect_bits, bit);
-    EXPECT_EQ(entry_of(routine_named("q")).effect_bits, bit);
-    EXPECT_EQ(entry_of(routine_named("r")).effect_bits, EFFECT_OUTSIDE);
-    EXPECT_EQ(entry_of(routine_named("f")).effect_bits, bit);
-    EXPECT_EQ(entry_of(routine_named("s")).effect_bits, bit);
+    EXPECT_EQ(entry_of(routine_named("p")).routine().effect_bits, bit);
+    EXPECT_EQ(entry_of(routine_named("q")).routine().effect_bits, bit);
+    EXPECT_EQ(entry_of(routine_named("r")).routine().effect_bits, EFFECT_OUTSIDE);
+    EXPECT_EQ(entry_of(routine_named("f")).routine().effect_bits, bit);
+    EXPECT_EQ(entry_of(routine_named("s")).routine().effect_bits, bit);
 }
 
 TEST_F(ParseTest, NamesOfBuiltinsAndOtherFilesGlobalsGetEntriesOfTheirOwn) {
@@ -472,20 +472,20 @@ TEST_F(ParseTest, RedefiningABuiltinWarnsAndTheNameMeansTheNewRoutine) {
 TEST_F(ParseTest, TopLevelCodeAndLineMaps) {
     compile("");
     EXPECT_EQ(top(), "RETURNT\n");
-    EXPECT_EQ(entry_of(compiler.symbols.toplevel_routine).line_map, (std::vector<int32_t>{LINE_MAP_END}));
+    EXPECT_EQ(entry_of(compiler.symbols.toplevel_routine).routine().line_map, (std::vector<int32_t>{LINE_MAP_END}));
 
     compile("integer x\nx = 1\nprocedure p()\n\n    x = 2  x = 3\nend procedure\nx = 4\n");
     EXPECT_EQ(top(), "ASSIGN_I 1 x\nASSIGN_I 4 x\nRETURNT\n");
-    EXPECT_EQ(entry_of(compiler.symbols.toplevel_routine).line_map,
+    EXPECT_EQ(entry_of(compiler.symbols.toplevel_routine).routine().line_map,
               (std::vector<int32_t>{-1, 0, -1, -1, -1, -1, 3, LINE_MAP_END}));
-    EXPECT_EQ(entry_of(routine_named("p")).line_map, (std::vector<int32_t>{0, -1, 0, 6, LINE_MAP_END}));
+    EXPECT_EQ(entry_of(routine_named("p")).routine().line_map, (std::vector<int32_t>{0, -1, 0, 6, LINE_MAP_END}));
     // The executor starts in the top-level code.
     EXPECT_EQ(compiler.emitter.active_il, entry_of(compiler.symbols.toplevel_routine).il_code);
 }
 
 TEST_F(ParseTest, AStatementOnTheLineThatEndsARoutineGetsItsLineStart) {
     compile("integer x\nprocedure p()\n    x = 1\nend procedure x = 2\n");
-    EXPECT_EQ(entry_of(compiler.symbols.toplevel_routine).line_map,
+    EXPECT_EQ(entry_of(compiler.symbols.toplevel_routine).routine().line_map,
               (std::vector<int32_t>{-1, -1, -1, 0, LINE_MAP_END}));
 }
 

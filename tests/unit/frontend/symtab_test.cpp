@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "driver/tables/keyword_table.h"
 #include "driver/tables/opcode_table.h"
+#include "frontend/emitter.h"
 #include "tests/unit/frontend/symtab_fixture.h"
 
 namespace {
@@ -39,20 +41,20 @@ TEST_F(SymtabTest, EntryShapesOfKeywordsAndBuiltins) {
     const symtab_entry& kw = entry_of(5);  // if
     EXPECT_EQ(kw.field_count(), 14);
     EXPECT_EQ(kw.storage, STORAGE_VARIABLE);
-    EXPECT_EQ(kw.set_depth, -1);
+    EXPECT_EQ(kw.set_depth_known, 0);
     EXPECT_EQ(kw.start_value, UNASSIGNED);
 
     const symtab_entry& puts = entry_of(27 + 4);
     EXPECT_EQ(puts.field_count(), 23);
-    EXPECT_EQ(puts.builtin_op, PUTS);
+    EXPECT_EQ(puts.routine().builtin_op, PUTS);
     EXPECT_EQ(puts.arg_count, 2);
-    EXPECT_EQ(puts.effect_bits, EFFECT_OUTSIDE);
-    EXPECT_TRUE(puts.referenced_syms.empty());
+    EXPECT_EQ(puts.routine().effect_bits, EFFECT_OUTSIDE);
+    EXPECT_TRUE(puts.routine().referenced_syms.empty());
 
     const symtab_entry& top = entry_of(compiler.symbols.toplevel_routine);
     EXPECT_EQ(top.field_count(), 23);
-    EXPECT_EQ(top.builtin_op, 0);
-    EXPECT_EQ(top.effect_bits, EFFECT_UNKNOWN);
+    EXPECT_EQ(top.routine().builtin_op, 0);
+    EXPECT_EQ(top.routine().effect_bits, EFFECT_UNKNOWN);
 }
 
 TEST_F(SymtabTest, CreationChainRunsFromTheCallbackRoutineThroughTheKeywordRows) {
@@ -346,6 +348,103 @@ TEST_F(SymtabTest, SetStartValueReplacesAndDropsTheOldValue) {
     set_start_value(c, 7);
     EXPECT_EQ(ref_count_of(v), 1);
     drop_reference(v);
+}
+
+// ---- routine records ---------------------------------------------------------------------
+
+TEST_F(SymtabTest, AnEntryWithoutARoutineRecordReadsAsOneOfStartValues) {
+    const uint32_t records = compiler.symbols.symbol_table.routine_count();
+    for (symbol_t s : {tmp_alloc(), declare("v", SCOPE_FILE, MAIN), symbol_t{5}}) {
+        const symtab_entry& e = entry_of(s);
+        EXPECT_EQ(e.il_code.number(), 0u) << s;
+        EXPECT_TRUE(e.il_code.empty()) << s;
+        EXPECT_EQ(e.il_code.size(), 0u) << s;
+        const routine_record& r = e.routine();
+        EXPECT_TRUE(r.line_map.empty()) << s;
+        EXPECT_TRUE(r.referenced_syms.empty()) << s;
+        EXPECT_EQ(r.start_line, 0) << s;
+        EXPECT_EQ(r.effect_bits, 0) << s;
+        EXPECT_EQ(r.builtin_op, 0) << s;
+    }
+    symbol_t none = tmp_alloc();
+    entry_of(none).il_code = std::vector<int32_t>{};  // storing nothing makes no record
+    entry_of(none).il_code.clear();
+    EXPECT_TRUE(entry_of(none).il_code.take().empty());
+    EXPECT_EQ(compiler.symbols.symbol_table.routine_count(), records);
+}
+
+TEST_F(SymtabTest, RoutineRecordsStayInPlaceWhileTheTableGrows) {
+    // More routines than a chunk of records holds; the executor keeps pointers
+    // to a routine's code from before the last routines were made.
+    constexpr int COUNT = 1000;
+    std::vector<symbol_t> routines;
+    for (int k = 0; k < COUNT; ++k) {
+        symbol_t r = begin_routine("r" + std::to_string(k));
+        entry_of(r).il_code = {RETURNP, k};
+        entry_of(r).routine().start_line = k + 1;
+        routines.push_back(r);
+    }
+    const int32_t* first_code = entry_of(routines.front()).il_code.data();
+    const routine_record* first_record = &entry_of(routines.front()).routine();
+    for (int k = 0; k < COUNT; ++k) begin_routine("later" + std::to_string(k));
+    for (int k = 0; k < 300; ++k) entry_of(begin_routine("more" + std::to_string(k))).il_code.stored().push_back(k);
+
+    EXPECT_EQ(entry_of(routines.front()).il_code.data(), first_code);
+    EXPECT_EQ(&entry_of(routines.front()).routine(), first_record);
+    for (int k = 0; k < COUNT; ++k) {
+        const symtab_entry& e = entry_of(routines[k]);
+        ASSERT_EQ(e.il_code, (std::vector<int32_t>{RETURNP, k})) << k;
+        ASSERT_EQ(e.routine().start_line, k + 1) << k;
+    }
+    // Widening again leaves a routine's record alone; widening a variable
+    // that had a record starts it afresh.
+    widen_to_routine(routines[3]);
+    EXPECT_EQ(entry_of(routines[3]).routine().start_line, 4);
+    symbol_t v = declare("w", SCOPE_FILE, MAIN);
+    entry_of(v).routine().effect_bits = 5;
+    widen_to_routine(v);
+    EXPECT_EQ(entry_of(v).routine().effect_bits, 0);
+}
+
+TEST_F(SymtabTest, AFreshStartDropsRoutineRecordsNamesAndReferrerCounts) {
+    symbol_t r = begin_routine("f");
+    symbol_t x = declare("x", SCOPE_FILE, MAIN);
+    entry_of(r).il_code = {RETURNP};
+    add_ref({TK_VAR_NAME, x});
+    ASSERT_EQ(referrer_count(x), 1);
+    ASSERT_GT(compiler.symbols.symbol_table.routine_count(), 0u);
+
+    fresh_compiler_state();
+    EXPECT_EQ(compiler.symbols.symbol_table.routine_count(), 0u);
+    EXPECT_EQ(compiler.symbols.names.count(), 0u);
+    EXPECT_EQ(referrer_count(x), 0);
+
+    // The table starts again from its first record and name.
+    for (int i = 0; i < 3; ++i) tmp_alloc();
+    symbol_t callback = NewEntry("_call_back_", 0, 0, TK_PROC_NAME, 0, 0, 0);
+    widen_to_routine(callback);
+    entry_of(callback).il_code = {CALL_BACK_RETURN};
+    EXPECT_EQ(entry_of(callback).il_code.number(), 1u);
+    EXPECT_EQ(entry_of(callback).name.number(), 1u);
+    EXPECT_EQ(entry_of(callback).il_code, std::vector<int32_t>{CALL_BACK_RETURN});
+}
+
+TEST_F(SymtabTest, ReleasingCompileOnlyStorageKeepsWhatTheCompileMade) {
+    symbol_t g = declare("g", SCOPE_GLOBAL, MAIN);
+    symtab_entry& top = entry_of(compiler.symbols.toplevel_routine);
+    top.routine().line_map = {0, LINE_MAP_END};
+    top.routine().line_map.reserve(1000);
+    compiler.emitter.active_il.assign(100, 0);
+    compiler.emitter.active_line_map.assign(100, 0);
+
+    release_compile_only_storage();
+    EXPECT_EQ(compiler.emitter.active_il.capacity(), 0u);
+    EXPECT_EQ(compiler.emitter.active_line_map.capacity(), 0u);
+    EXPECT_EQ(top.routine().line_map, (std::vector<int32_t>{0, LINE_MAP_END}));
+    EXPECT_EQ(entry_of(g).name, "g");
+    // Names are still found, through a table built again.
+    EXPECT_EQ(keyfind("g", -1).sym, g);
+    EXPECT_EQ(keyfind("length", -1).sym, 30);
 }
 
 }  // namespace
