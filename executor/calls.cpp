@@ -18,6 +18,7 @@ namespace {
 inline const int32_t* enter_code_of(const routine_frame_info& f) {
     executor.active_code = f.code;
     executor.active_code_length = f.code_length;
+    executor.running_frame = &f;
     return f.code;
 }
 
@@ -279,7 +280,7 @@ TV_HANDLER_BODY left_frame leave_frame(const routine_frame_info& f) {
     object* const frames = executor.frame_stack.data();
     const size_t top = executor.frame_stack.size();
     const int32_t base = frames[top - 3];
-    const int32_t* const code = enter_code_of(executor.routine_frames[frames[base - 1]]);
+    const int32_t* const code = enter_code_of(frame_info_of(frames[base - 1]));
     --*f.active_calls;
     executor.frame_stack.truncate(static_cast<size_t>(base));
     return {code + frames[top - 2] - 1, static_cast<int32_t>(top - 3) == base ? nullptr : frames + base};
@@ -509,7 +510,7 @@ static_assert(SELF_CALL_SHAPES == WHOLE_SHAPES + 1 && SELF_CALL_SHAPES <= 256, "
 template <class Argument>
 const int32_t* call_routine(symbol_t r, int32_t return_pos, Argument arg) {
     object* const v = executor.symbol_values.data();
-    const routine_frame_info& f = executor.routine_frames[r];
+    const routine_frame_info& f = frame_info_of(r);
     const symbol_t* const p = f.locals;
     const int32_t n = f.arg_count;
     const int32_t base = static_cast<int32_t>(executor.frame_stack.size());
@@ -586,6 +587,23 @@ struct routine_self_calls {
     std::vector<self_call_plan::site> sites;
 };
 
+// Calls private(p) for each parameter, private and loop variable of the
+// routine of entry e, then temporary(t) for each of its temporaries, in the
+// order of their chains.
+template <class Private, class Temporary>
+void walk_locals(const symtab_entry& e, Private private_local, Temporary temporary) {
+    symbol_t p = e.chain_next;
+    for (int32_t i = 0; i < e.arg_count && p != 0; ++i) {
+        private_local(p);
+        p = entry_of(p).chain_next;
+    }
+    while (p != 0 && entry_of(p).scope <= SCOPE_ROUTINE) {
+        private_local(p);
+        p = entry_of(p).chain_next;
+    }
+    for (symbol_t t = e.temp_chain; t != 0; t = entry_of(t).chain_next) temporary(t);
+}
+
 // Appends routine r's locals to the executor's frame_locals and fills in its
 // frame info; a routine that calls itself has its temporaries in the order
 // its calls of itself save them, and its calls noted in `self_calls`.
@@ -594,18 +612,10 @@ void list_locals(symbol_t r, routine_frame_info& f, std::vector<size_t>& starts,
     std::vector<symbol_t>& all_locals = executor.frame_locals;
     symtab_entry& e = entry_of(r);
     starts.push_back(all_locals.size());
-    symbol_t p = e.chain_next;
-    for (int32_t i = 0; i < e.arg_count && p != 0; ++i) {
-        all_locals.push_back(p);
-        p = entry_of(p).chain_next;
-    }
-    while (p != 0 && entry_of(p).scope <= SCOPE_ROUTINE) {
-        all_locals.push_back(p);
-        p = entry_of(p).chain_next;
-    }
-    f.private_count = static_cast<int32_t>(all_locals.size() - starts.back());
     std::vector<symbol_t> temporaries;
-    for (symbol_t t = e.temp_chain; t != 0; t = entry_of(t).chain_next) temporaries.push_back(t);
+    walk_locals(
+        e, [&](symbol_t p) { all_locals.push_back(p); }, [&](symbol_t t) { temporaries.push_back(t); });
+    f.private_count = static_cast<int32_t>(all_locals.size() - starts.back());
     if (!e.il_code.empty()) {
         self_call_plan plan = plan_self_calls(r, temporaries);
         if (!plan.sites.empty()) {
@@ -616,6 +626,7 @@ void list_locals(symbol_t r, routine_frame_info& f, std::vector<size_t>& starts,
     all_locals.insert(all_locals.end(), temporaries.begin(), temporaries.end());
     f.local_count = static_cast<int32_t>(all_locals.size() - starts.back());
     f.arg_count = e.arg_count;
+    f.routine = r;
     f.target_words = e.token_kind == TK_PROC_NAME ? 0 : 1;
     f.call_length = 2 + f.arg_count + f.target_words;
     f.code = e.il_code.data();
@@ -633,7 +644,7 @@ void prepare_self_call_shapes(const std::vector<routine_self_calls>& self_calls)
     all.clear();
     std::vector<size_t> starts;
     for (const routine_self_calls& c : self_calls) {
-        const routine_frame_info& f = executor.routine_frames[c.routine];
+        const routine_frame_info& f = frame_info_of(c.routine);
         const int32_t n = f.arg_count, m = f.private_count - f.arg_count;
         starts.push_back(all.size());
         all.resize(all.size() + static_cast<size_t>(f.code_length), SELF_CALL_SAVING_ALL);
@@ -644,7 +655,8 @@ void prepare_self_call_shapes(const std::vector<routine_self_calls>& self_calls)
         }
     }
     for (size_t i = 0; i < self_calls.size(); ++i)
-        executor.routine_frames[self_calls[i].routine].self_call_shapes = all.data() + starts[i];
+        executor.routine_frames[executor.routine_frame_index[self_calls[i].routine]].self_call_shapes =
+            all.data() + starts[i];
 }
 
 }  // namespace
@@ -661,24 +673,37 @@ const std::array<enter_routine, SELF_CALL_SHAPES> self_call_enters =
 
 void prepare_call_frames() {
     std::vector<routine_frame_info>& frames = executor.routine_frames;
+    std::vector<int32_t>& index = executor.routine_frame_index;
     std::vector<symbol_t>& all_locals = executor.frame_locals;
     std::vector<object*>& all_slots = executor.frame_slots;
     symbol_t n = symbol_table.size();
-    frames.assign(static_cast<size_t>(n) + 1, routine_frame_info{});
-    all_locals.clear();
+    index.assign(static_cast<size_t>(n) + 1, 0);
     std::vector<symbol_t> routines;
+    for (symbol_t s = 1; s <= n; ++s)
+        if (entry_of(s).is_routine()) routines.push_back(s);
+    frames.assign(routines.size() + 1, routine_frame_info{});
+    // The lists are made at their final sizes: a large program has hundreds
+    // of thousands of locals, and a list grown by doubling may hold twice
+    // the room it needs.
+    size_t local_total = 0;
+    const auto count = [&local_total](symbol_t) { ++local_total; };
+    for (symbol_t r : routines) walk_locals(entry_of(r), count, count);
+    all_locals.clear();
+    all_locals.shrink_to_fit();
+    all_locals.reserve(local_total);
     std::vector<size_t> starts;
     std::vector<routine_self_calls> self_calls;
-    for (symbol_t s = 1; s <= n; ++s) {
-        if (!entry_of(s).is_routine()) continue;
-        routines.push_back(s);
-        list_locals(s, frames[s], starts, self_calls);
+    for (size_t i = 0; i < routines.size(); ++i) {
+        index[static_cast<size_t>(routines[i])] = static_cast<int32_t>(i + 1);
+        list_locals(routines[i], frames[i + 1], starts, self_calls);
     }
     all_slots.clear();
+    all_slots.shrink_to_fit();
+    all_slots.reserve(all_locals.size());
     for (symbol_t s : all_locals) all_slots.push_back(&executor.symbol_values[s]);
     for (size_t i = 0; i < routines.size(); ++i) {
-        frames[routines[i]].locals = all_locals.data() + starts[i];
-        frames[routines[i]].slots = all_slots.data() + starts[i];
+        frames[i + 1].locals = all_locals.data() + starts[i];
+        frames[i + 1].slots = all_slots.data() + starts[i];
     }
     prepare_self_call_shapes(self_calls);
 }
@@ -687,6 +712,8 @@ void set_active_code(symbol_t routine) {
     const std::vector<int32_t>& code = entry_of(routine).il_code;
     executor.active_code = code.data();
     executor.active_code_length = static_cast<int32_t>(code.size());
+    const bool prepared = static_cast<size_t>(routine) < executor.routine_frame_index.size();
+    executor.running_frame = prepared ? &frame_info_of(routine) : nullptr;
 }
 
 // ---- handlers --------------------------------------------------------------------------

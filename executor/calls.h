@@ -62,8 +62,9 @@ extern const std::array<enter_routine, SELF_CALL_SHAPES> self_call_enters;
 // call of itself is suspended in the code that runs: the PROC has an enter
 // of its own.
 TV_HANDLER_BODY const int32_t* run_PROC(const int32_t* ip, object* v, const int32_t* code) {
-    const routine_frame_info& f = executor.routine_frames[ip[1]];
-    if (f.code == code) return self_call_enters[f.self_call_shapes[ip - code]](f, ip, code, v);
+    const routine_frame_info& running = *executor.running_frame;
+    if (ip[1] == running.routine) return self_call_enters[running.self_call_shapes[ip - code]](running, ip, code, v);
+    const routine_frame_info& f = frame_info_of(ip[1]);
     return f.enter(f, ip, code, v);
 }
 
@@ -77,13 +78,14 @@ TV_HANDLER_BODY bool is_tail_return(const int32_t* next) {
 // Lets go of `count` values that a return took out of the locals.
 void release_put_back(const object* released, int32_t count);
 
-// The return of routine r's running activation: its locals are put back (or
-// emptied after the last activation), its frame goes, and the caller's code
-// runs on. Returns the caller's return position as an address. The return
-// of a call of itself (its frame's return position is negative) is that
-// PROC's own; every other is the routine's leave.
-TV_HANDLER_BODY const int32_t* leave_routine(symbol_t r, object* v) {
-    const routine_frame_info& f = executor.routine_frames[r];
+// The return of the running routine's activation (the routine a RETURNP or
+// RETURNF names is always the one whose code runs): its locals are put back
+// (or emptied after the last activation), its frame goes, and the caller's
+// code runs on. Returns the caller's return position as an address. The
+// return of a call of itself (its frame's return position is negative) is
+// that PROC's own; every other is the routine's leave.
+TV_HANDLER_BODY const int32_t* leave_routine(object* v) {
+    const routine_frame_info& f = *executor.running_frame;
     word_stack& frame_stack = executor.frame_stack;
     object* const frames = frame_stack.data();
     for (;;) {
@@ -92,7 +94,7 @@ TV_HANDLER_BODY const int32_t* leave_routine(symbol_t r, object* v) {
         if (return_pos >= 0) return f.leave(f, v);
         const int32_t base = frames[top - 3];
         const int32_t count = static_cast<int32_t>(top - 3) - base;
-        const int32_t* const next = f.code - return_pos - 1;
+        const int32_t* const next = f.code - return_pos - 1;  // the caller is the routine itself
         frame_stack.truncate(static_cast<size_t>(base));
         object* const saved = frames + base;
         object low = INT32_MAX;  // above every word
@@ -117,8 +119,8 @@ TV_HANDLER_BODY const int32_t* leave_routine(symbol_t r, object* v) {
 // RETURNP: routine. A caller whose next instruction is its own RETURNP
 // returns at once, without a dispatch in between.
 TV_HANDLER_BODY const int32_t* run_RETURNP(const int32_t* ip, object* v, const int32_t* code) {
-    const int32_t* next = leave_routine(ip[1], v);
-    while (next[0] == RETURNP) next = leave_routine(next[1], v);
+    const int32_t* next = leave_routine(v);
+    while (next[0] == RETURNP) next = leave_routine(v);
     return next;
 }
 
@@ -131,8 +133,8 @@ TV_HANDLER_BODY const int32_t* run_RETURNP(const int32_t* ip, object* v, const i
 TV_HANDLER_BODY const int32_t* run_RETURNF(const int32_t* ip, object* v, const int32_t* code) {
     object result = v[ip[2]];
     add_reference(result);
-    const int32_t* next = leave_routine(ip[1], v);
-    while (next[0] == RETURNF && next[2] == next[-1]) next = leave_routine(next[1], v);
+    const int32_t* next = leave_routine(v);
+    while (next[0] == RETURNF && next[2] == next[-1]) next = leave_routine(v);
     store_value(&v[next[-1]], result);
     return next;
 }

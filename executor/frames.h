@@ -66,6 +66,7 @@ struct alignas(64) routine_frame_info {
     int32_t arg_count = 0;
     int32_t private_count = 0;         // parameters, privates and loop variables
     int32_t target_words = 0;          // 1 when a call names a target (function or type)
+    symbol_t routine = 0;              // the routine itself
     const symbol_t* locals = nullptr;  // the locals in save order
     routine_moves moves{};             // the walks of the general enter and leave
 };
