@@ -43,10 +43,22 @@ TV_HANDLER_BODY void release_unless_unassigned(object old, object unassigned, in
 // that the made calls and returns need no stack frame of their own.
 // UNASSIGNED's count is settled once per walk.
 
+#define TV_UNROLLED _Pragma("GCC unroll 16")
+
 // The lower of two words.
 inline object lowest(object a, object b) { return b < a ? b : a; }
 
-#define TV_UNROLLED _Pragma("GCC unroll 16")
+// The value slots of f's first N locals, into slot[]: all read before any
+// value moves (a store to a slot could be a store to the list of locals, as
+// far as the compiler knows).
+template <int N>
+TV_HANDLER_BODY std::array<object*, N> take_slots(const routine_frame_info& f, object* v) {
+    const symbol_t* const locals = f.locals;
+    std::array<object*, N> slot;
+    TV_UNROLLED for (int k = 0; k < N; ++k) slot[k] = v + locals[k];
+    return slot;
+}
+
 
 // ---- the general walks ----
 [[gnu::noinline]] void first_call_general(const routine_frame_info& f, object* v, const int32_t* args) {
@@ -128,7 +140,7 @@ template <int N>
 TV_HANDLER_BODY bool first_call_done(const routine_frame_info& f, object* v, const int32_t* args, object& low) {
     low = INT32_MAX;  // above every word
     if constexpr (N > 0) {
-        object* const* const slots = f.slots;
+        const std::array<object*, N> slots = take_slots<N>(f, v);
         const object unassigned = UNASSIGNED;
         uint32_t differs = 0;
         TV_UNROLLED for (int k = 0; k < N; ++k) differs |= static_cast<uint32_t>(*slots[k] ^ unassigned);
@@ -152,7 +164,7 @@ TV_HANDLER_BODY bool first_call_done(const routine_frame_info& f, object* v, con
 template <int N, int M, int T>
 TV_HANDLER_BODY bool call_again_leaves_counts(const routine_frame_info& f, object* v, const int32_t* args,
                                               object* saved, object& low_argument) {
-    object* const* const slots = f.slots;
+    const std::array<object*, N + M + T> slots = take_slots<N + M + T>(f, v);
     object low = INT32_MAX;  // above every word
     TV_UNROLLED for (int k = 0; k < N; ++k) {
         object* slot = slots[k];
@@ -179,26 +191,22 @@ TV_HANDLER_BODY bool call_again_leaves_counts(const routine_frame_info& f, objec
     return is_counted(low);
 }
 
-// The first N local slots, into slot[]; true when none of them holds a
-// counted value now, so they can be overwritten without releasing anything.
-template <int N>
-TV_HANDLER_BODY bool take_uncounted_slots(const routine_frame_info& f, object* (&slot)[N]) {
-    object* const* const slots = f.slots;
+// Whether none of the slots holds a counted value now, so that they can be
+// overwritten without releasing anything.
+template <size_t N>
+TV_HANDLER_BODY bool all_uncounted(const std::array<object*, N>& slot) {
     object low = INT32_MAX;  // above every word
-    TV_UNROLLED for (int k = 0; k < N; ++k) {
-        slot[k] = slots[k];
-        low = lowest(low, *slot[k]);
-    }
+    TV_UNROLLED for (size_t k = 0; k < N; ++k) low = lowest(low, *slot[k]);
     return !is_counted(low);
 }
 
 // The first L locals take their values back from saved[] when none of them
 // holds a counted value now; false (nothing changed) otherwise.
 template <int L>
-TV_HANDLER_BODY bool return_again_done(const routine_frame_info& f, const object* saved) {
+TV_HANDLER_BODY bool return_again_done(const routine_frame_info& f, object* v, const object* saved) {
     if constexpr (L > 0) {
-        object* slot[L];
-        if (!take_uncounted_slots(f, slot)) [[unlikely]] return false;
+        const std::array<object*, L> slot = take_slots<L>(f, v);
+        if (!all_uncounted(slot)) [[unlikely]] return false;
         TV_UNROLLED for (int k = 0; k < L; ++k) *slot[k] = saved[k];
     }
     return true;
@@ -207,10 +215,10 @@ TV_HANDLER_BODY bool return_again_done(const routine_frame_info& f, const object
 // The first P locals become UNASSIGNED when none of them holds a counted
 // value now; false (nothing changed) otherwise.
 template <int P>
-TV_HANDLER_BODY bool last_return_done(const routine_frame_info& f) {
+TV_HANDLER_BODY bool last_return_done(const routine_frame_info& f, object* v) {
     if constexpr (P > 0) {
-        object* slot[P];
-        if (!take_uncounted_slots(f, slot)) [[unlikely]] return false;
+        const std::array<object*, P> slot = take_slots<P>(f, v);
+        if (!all_uncounted(slot)) [[unlikely]] return false;
         const object unassigned = UNASSIGNED;
         ref_count_of(unassigned) += P;
         TV_UNROLLED for (int k = 0; k < P; ++k) *slot[k] = unassigned;
@@ -231,11 +239,11 @@ void call_again_made(const routine_frame_info& f, object* v, const int32_t* args
 }
 template <int L>
 void return_again_made(const routine_frame_info& f, object* v, const object* saved) {
-    if (!return_again_done<L>(f, saved)) put_back_general(f, v, saved, L);
+    if (!return_again_done<L>(f, v, saved)) put_back_general(f, v, saved, L);
 }
 template <int P>
 void last_return_made(const routine_frame_info& f, object* v) {
-    if (!last_return_done<P>(f)) put_back_general(f, v, nullptr, P);
+    if (!last_return_done<P>(f, v)) put_back_general(f, v, nullptr, P);
 }
 
 // ---- calls from another routine and their returns ----
@@ -356,9 +364,9 @@ template <int N, int M, int T>
 const int32_t* leave_made(const routine_frame_info& f, object* v) {
     const left_frame left = leave_frame(f);
     if (!left.saved) {
-        if (!last_return_done<N + M>(f)) [[unlikely]]
+        if (!last_return_done<N + M>(f, v)) [[unlikely]]
             return put_back_then_leave(f, v, nullptr, N + M, left.next);
-    } else if (!return_again_done<N + M + T>(f, left.saved)) [[unlikely]] {
+    } else if (!return_again_done<N + M + T>(f, v, left.saved)) [[unlikely]] {
         return put_back_then_leave(f, v, left.saved, N + M + T, left.next);
     }
     return left.next;
@@ -396,13 +404,13 @@ const int32_t* leave_made(const routine_frame_info& f, object* v) {
 template <int N, int M, int L>
 TV_HANDLER_BODY void save_and_pass(const routine_frame_info& f, object* v, const int32_t* args, object* saved,
                                    int32_t kept, object& low) {
-    object* const* const slots = f.slots;
+    const symbol_t* const locals = f.locals;
     const int32_t n = N >= 0 ? N : f.arg_count;
     const int32_t privates = M >= 0 ? N + M : f.private_count;
     const int32_t end = L >= 0 ? N + M + L : kept;
     low = INT32_MAX;  // above every word
     TV_UNROLLED for (int32_t k = 0; k < n; ++k) {
-        object* slot = slots[k];
+        object* slot = v + locals[k];
         saved[k] = *slot;
         object x = v[args[k]];  // after the parameters before it have theirs
         *slot = x;
@@ -412,13 +420,13 @@ TV_HANDLER_BODY void save_and_pass(const routine_frame_info& f, object* v, const
         const object unassigned = UNASSIGNED;
         ref_count_of(unassigned) += privates - n;
         TV_UNROLLED for (int32_t k = n; k < privates; ++k) {
-            object* slot = slots[k];
+            object* slot = v + locals[k];
             saved[k] = *slot;
             *slot = unassigned;
         }
     }
     TV_UNROLLED for (int32_t k = privates; k < end; ++k) {
-        object* slot = slots[k];
+        object* slot = v + locals[k];
         saved[k] = *slot;
         *slot = 0;
     }
@@ -675,7 +683,6 @@ void prepare_call_frames() {
     std::vector<routine_frame_info>& frames = executor.routine_frames;
     std::vector<int32_t>& index = executor.routine_frame_index;
     std::vector<symbol_t>& all_locals = executor.frame_locals;
-    std::vector<object*>& all_slots = executor.frame_slots;
     symbol_t n = symbol_table.size();
     index.assign(static_cast<size_t>(n) + 1, 0);
     std::vector<symbol_t> routines;
@@ -697,14 +704,7 @@ void prepare_call_frames() {
         index[static_cast<size_t>(routines[i])] = static_cast<int32_t>(i + 1);
         list_locals(routines[i], frames[i + 1], starts, self_calls);
     }
-    all_slots.clear();
-    all_slots.shrink_to_fit();
-    all_slots.reserve(all_locals.size());
-    for (symbol_t s : all_locals) all_slots.push_back(&executor.symbol_values[s]);
-    for (size_t i = 0; i < routines.size(); ++i) {
-        frames[i + 1].locals = all_locals.data() + starts[i];
-        frames[i + 1].slots = all_slots.data() + starts[i];
-    }
+    for (size_t i = 0; i < routines.size(); ++i) frames[i + 1].locals = all_locals.data() + starts[i];
     prepare_self_call_shapes(self_calls);
 }
 

@@ -103,9 +103,9 @@ TV_HANDLER_BODY const int32_t* leave_routine(object* v) {
             if (is_counted(low)) [[unlikely]] release_put_back(saved, count);
             continue;  // the caller's own return
         }
-        object* const* const slots = f.slots;
+        const symbol_t* const locals = f.locals;
         for (int32_t k = 0; k < count; ++k) {
-            object* slot = slots[k];
+            object* slot = v + locals[k];
             object held = *slot;
             *slot = saved[k];
             saved[k] = held;

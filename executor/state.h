@@ -151,10 +151,9 @@ struct executor_state {
     // so the index costs 4 bytes a symbol where an entry would cost 128.
     std::vector<routine_frame_info> routine_frames;
     std::vector<int32_t> routine_frame_index;
-    // The locals of every routine, one list after another, and their value
-    // slots in the same order: routine_frames point into them.
+    // The locals of every routine, one list after another: routine_frames
+    // point into it.
     std::vector<symbol_t> frame_locals;
-    std::vector<object*> frame_slots;
     // The shapes of routines' calls of themselves, one byte per word of each
     // such routine's code, routine after routine: routine_frames point into it.
     std::vector<uint8_t> self_call_shapes;
