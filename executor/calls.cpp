@@ -506,60 +506,6 @@ constexpr auto whole_leaves = leave_table(std::make_index_sequence<WHOLE_SHAPES>
 constexpr uint8_t SELF_CALL_SAVING_ALL = WHOLE_SHAPES;
 static_assert(SELF_CALL_SHAPES == WHOLE_SHAPES + 1 && SELF_CALL_SHAPES <= 256, "a shape is one byte");
 
-// A call by routine id: as PROC, with the arguments taken from a list
-// (arg(i) gives argument i), and the general walks. Appends the frame words
-// {frame_base, return_pos, r}, frame_base being the length of frame_stack
-// before the call, and returns the address of the callee's first
-// instruction. On re-entry every local is saved: the parameters' and
-// privates' values move onto the frame and the privates become UNASSIGNED;
-// the temporaries are saved as copies and keep their values, since a
-// temporary is always written before it is read (a first activation, too,
-// finds whatever the last one left in them).
-template <class Argument>
-const int32_t* call_routine(symbol_t r, int32_t return_pos, Argument arg) {
-    object* const v = executor.symbol_values.data();
-    const routine_frame_info& f = frame_info_of(r);
-    const symbol_t* const p = f.locals;
-    const int32_t n = f.arg_count;
-    const int32_t base = static_cast<int32_t>(executor.frame_stack.size());
-    const object unassigned = UNASSIGNED;
-    object* words;
-    if (++*f.active_calls <= 1) {
-        words = executor.frame_stack.extend(3);
-        int32_t released = 0;
-        for (int32_t i = 0; i < n; ++i) {
-            object x = arg(i);
-            add_reference(x);
-            object old = v[p[i]];
-            v[p[i]] = x;
-            release_unless_unassigned(old, unassigned, released);
-        }
-        if (released != 0) ref_count_of(unassigned) -= released;
-    } else {
-        const int32_t privates = f.private_count, locals = f.local_count;
-        object* const saved = executor.frame_stack.extend(static_cast<size_t>(locals) + 3);
-        for (int32_t i = 0; i < n; ++i) {
-            saved[i] = v[p[i]];
-            object x = arg(i);
-            add_reference(x);
-            v[p[i]] = x;
-        }
-        if (privates > n) ref_count_of(unassigned) += privates - n;
-        for (int32_t i = n; i < privates; ++i) {
-            saved[i] = v[p[i]];
-            v[p[i]] = unassigned;
-        }
-        for (int32_t i = privates; i < locals; ++i) {
-            object t = v[p[i]];
-            add_reference(t);
-            saved[i] = t;
-        }
-        words = saved + locals;
-    }
-    write_frame_words(words, base, return_pos, r);
-    return enter_code_of(f);
-}
-
 // Chooses f's enter, leave and walks by its counts.
 void choose_moves(routine_frame_info& f) {
     const int32_t n = f.arg_count, m = f.private_count - f.arg_count, t = f.local_count - f.private_count;
@@ -672,6 +618,54 @@ void prepare_self_call_shapes(const std::vector<routine_self_calls>& self_calls)
 const std::array<enter_routine, SELF_CALL_SHAPES> self_call_enters =
     self_call_table(std::make_index_sequence<WHOLE_SHAPES>());
 
+// frame_base is the length of frame_stack before the call. On re-entry every
+// local is saved: the parameters' and privates' values move onto the frame
+// and the privates become UNASSIGNED; the temporaries are saved as copies and
+// keep their values, since a temporary is always written before it is read (a
+// first activation, too, finds whatever the last one left in them).
+const int32_t* enter_by_id(const routine_frame_info& f, int32_t return_pos, const object* arguments) {
+    object* const v = executor.symbol_values.data();
+    const symbol_t* const p = f.locals;
+    const int32_t n = f.arg_count;
+    const int32_t base = static_cast<int32_t>(executor.frame_stack.size());
+    const object unassigned = UNASSIGNED;
+    object* words;
+    if (++*f.active_calls <= 1) {
+        words = executor.frame_stack.extend(3);
+        int32_t released = 0;
+        for (int32_t i = 0; i < n; ++i) {
+            object x = arguments[i];
+            add_reference(x);
+            object old = v[p[i]];
+            v[p[i]] = x;
+            release_unless_unassigned(old, unassigned, released);
+        }
+        if (released != 0) ref_count_of(unassigned) -= released;
+    } else {
+        const int32_t privates = f.private_count, locals = f.local_count;
+        object* const saved = executor.frame_stack.extend(static_cast<size_t>(locals) + 3);
+        for (int32_t i = 0; i < n; ++i) {
+            saved[i] = v[p[i]];
+            object x = arguments[i];
+            add_reference(x);
+            v[p[i]] = x;
+        }
+        if (privates > n) ref_count_of(unassigned) += privates - n;
+        for (int32_t i = n; i < privates; ++i) {
+            saved[i] = v[p[i]];
+            v[p[i]] = unassigned;
+        }
+        for (int32_t i = privates; i < locals; ++i) {
+            object t = v[p[i]];
+            add_reference(t);
+            saved[i] = t;
+        }
+        words = saved + locals;
+    }
+    write_frame_words(words, base, return_pos, f.routine);
+    return enter_code_of(f);
+}
+
 [[gnu::noinline]] void release_put_back(const object* released, int32_t count) {
     const object unassigned = UNASSIGNED;
     int32_t unassigned_released = 0;
@@ -741,25 +735,23 @@ void opCALL_PROC() {
 
     symbol_t r = routine_of_id(operand(ip, 1));
     if (r == 0) RTFatal("invalid routine id");
-    const symtab_entry& e = entry_of(r);
-    bool is_procedure = e.token_kind == TK_PROC_NAME;
-    if (is_function && is_procedure) RTFatalf("%s() does not return a value", e.name.c_str());
-    if (!is_function && !is_procedure)
-        RTFatalf("the value returned by %s() must be assigned or used", e.name.c_str());
+    const routine_frame_info& f = frame_info_of(r);
+    const char* name = entry_of(r).name.c_str();
+    bool is_procedure = f.target_words == 0;
+    if (is_function && is_procedure) RTFatalf("%s() does not return a value", name);
+    if (!is_function && !is_procedure) RTFatalf("the value returned by %s() must be assigned or used", name);
 
     object args = operand(ip, 2);
     if (!is_sequence(args)) RTFatal("argument list must be a sequence");
     const sequence_block* list = as_sequence(args);
-    if (e.arg_count != list->length)
-        RTFatalf("call to %s() via routine-id should pass %d arguments, not %d", e.name.c_str(),
-                 e.arg_count, list->length);
+    if (f.arg_count != list->length)
+        RTFatalf("call to %s() via routine-id should pass %d arguments, not %d", name, f.arg_count, list->length);
 
     // The list is held for the call: a parameter that receives an argument
     // may be the list's holder.
     add_reference(args);
-    const object* elems = elements(list);
     int32_t return_pos = position_of(is_function ? after<CALL_FUNC>(ip) : after<CALL_PROC>(ip));
-    const int32_t* next = call_routine(r, return_pos, [elems](int32_t i) { return elems[i + 1]; });
+    const int32_t* next = enter_by_id(f, return_pos, elements(list) + 1);
     drop_reference(args);
     go_on_at(next);
 }

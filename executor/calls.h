@@ -75,6 +75,14 @@ TV_HANDLER_BODY bool is_tail_return(const int32_t* next) {
     return next[0] == RETURNP || (next[0] == RETURNF && next[2] == next[-1]);
 }
 
+// A call by routine id of the routine whose entry is f, with its arg_count
+// arguments in arguments[] (read before any parameter takes its value): as
+// PROC, with the general walks. Appends the frame words {frame_base,
+// return_pos, routine} (after the saved locals on re-entry), makes the
+// routine's code the running code and gives the address of its first
+// instruction.
+const int32_t* enter_by_id(const routine_frame_info& f, int32_t return_pos, const object* arguments);
+
 // Lets go of `count` values that a return took out of the locals.
 void release_put_back(const object* released, int32_t count);
 

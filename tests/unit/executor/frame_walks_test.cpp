@@ -258,8 +258,9 @@ TEST_F(FrameWalkTest, CallsInTailPositionGiveTheirResultToTheFirstCallersTarget)
     EXPECT_EQ(ref_count_of(value(y)), 2);
     // y, z and the temporaries written let go of UNASSIGNED; the targets of
     // the calls in tail position (t3, ot, bt) were never written: the
-    // results went straight on to the first caller's target.
-    EXPECT_EQ(after, before - 8);
+    // results went straight on to the first caller's target. Nor was bl:
+    // the call by id passed its list's element straight to outer.
+    EXPECT_EQ(after, before - 7);
 }
 
 TEST_F(FrameWalkTest, ACallPassingIntegersGoesPastItsParameterChecksAnyOtherRunsThem) {
