@@ -398,9 +398,10 @@ const int32_t* leave_made(const routine_frame_info& f, object* v) {
 
 // The first `kept` locals move to saved[]: the parameters take the arguments
 // (`low` becomes the lowest of them), the privates UNASSIGNED, the
-// temporaries 0. N, M and L are the counts of parameters, privates and
-// temporaries when known when compiled, else -1 (the routine's own counts,
-// and `kept`, are used).
+// temporaries 0. Every argument is read before the first parameter changes,
+// so that an argument may be any of the parameters. N, M and L are the counts
+// of parameters, privates and temporaries when known when compiled, else -1
+// (the routine's own counts, and `kept`, are used).
 template <int N, int M, int L>
 TV_HANDLER_BODY void save_and_pass(const routine_frame_info& f, object* v, const int32_t* args, object* saved,
                                    int32_t kept, object& low) {
@@ -409,12 +410,26 @@ TV_HANDLER_BODY void save_and_pass(const routine_frame_info& f, object* v, const
     const int32_t privates = M >= 0 ? N + M : f.private_count;
     const int32_t end = L >= 0 ? N + M + L : kept;
     low = INT32_MAX;  // above every word
-    TV_UNROLLED for (int32_t k = 0; k < n; ++k) {
-        object* slot = v + locals[k];
-        saved[k] = *slot;
-        object x = v[args[k]];  // after the parameters before it have theirs
-        *slot = x;
-        low = lowest(low, x);
+    if constexpr (N >= 0) {
+        std::array<object, N> passed;
+        TV_UNROLLED for (int32_t k = 0; k < N; ++k) passed[k] = v[args[k]];
+        TV_UNROLLED for (int32_t k = 0; k < N; ++k) {
+            object* slot = v + locals[k];
+            saved[k] = *slot;
+            *slot = passed[k];
+            low = lowest(low, passed[k]);
+        }
+    } else {
+        // The arguments wait in the frame's own words, then change places
+        // with the parameters' values.
+        for (int32_t k = 0; k < n; ++k) saved[k] = v[args[k]];
+        for (int32_t k = 0; k < n; ++k) {
+            object* slot = v + locals[k];
+            const object x = saved[k];
+            saved[k] = *slot;
+            *slot = x;
+            low = lowest(low, x);
+        }
     }
     if (privates > n) {
         const object unassigned = UNASSIGNED;

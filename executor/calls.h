@@ -30,7 +30,9 @@
 // parameters and privates (the error report shows them, variable ids reach
 // them) and only those temporaries that the caller may read after the call
 // (executor/self_calls.h), its frame's return position is negated to say so,
-// and it is not counted in the routine's active_calls. Its return, done by
+// and it is not counted in the routine's active_calls. It reads all its
+// arguments before the first parameter takes its value, so an argument may
+// be one of the routine's own parameters, in any place. Its return, done by
 // the bodies below, puts back as many locals as the frame holds.
 //
 // A return into an instruction that returns at once (a call in tail
