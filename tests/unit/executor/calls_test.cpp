@@ -29,6 +29,32 @@ TEST_F(CallsTest, AProcedureReceivesItsArgumentsAndItsVariablesLoseThemOnReturn)
     EXPECT_EQ(executor.frame_stack.size(), 1u);
 }
 
+TEST_F(CallsTest, OnlyRoutinesHaveFrameLayouts) {
+    // One entry per routine after the empty one; every other symbol's index
+    // is the empty entry's.
+    symbol_t g = var("g");
+    symbol_t p = begin_routine("p", TK_PROC_NAME, 1);
+    symbol_t p1 = locals[0];
+    end_routine(p, {ASSIGN, p1, g, RETURNP, p});
+    symbol_t a = integer(3);
+    run({PROC, p, a, RETURNT});
+    size_t routines = 0;
+    for (symbol_t s = 1; s <= symbol_table.size(); ++s) {
+        const routine_frame_info& f = frame_info_of(s);
+        if (entry_of(s).is_routine()) {
+            ++routines;
+            EXPECT_EQ(f.routine, s);
+        } else {
+            EXPECT_EQ(&f, &executor.routine_frames[0]) << s;
+        }
+    }
+    EXPECT_EQ(executor.routine_frames.size(), routines + 1);
+    EXPECT_EQ(frame_info_of(p).arg_count, 1);
+    EXPECT_EQ(frame_info_of(p).locals[0], p1);
+    EXPECT_EQ(executor.routine_frames[0].code, nullptr);
+    EXPECT_INTEGER(value(g), 3);
+}
+
 TEST_F(CallsTest, AFunctionsResultReachesTheTargetAfterItsPrivateIsCleared) {
     symbol_t y = var("y");
     symbol_t a = constant(make_sequence({1, 2}));
