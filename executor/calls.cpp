@@ -18,6 +18,7 @@ namespace {
 inline const int32_t* enter_code_of(const routine_frame_info& f) {
     executor.active_code = f.code;
     executor.active_code_length = f.code_length;
+    executor.running_frame = &f;
     return f.code;
 }
 
@@ -42,10 +43,22 @@ TV_HANDLER_BODY void release_unless_unassigned(object old, object unassigned, in
 // that the made calls and returns need no stack frame of their own.
 // UNASSIGNED's count is settled once per walk.
 
+#define TV_UNROLLED _Pragma("GCC unroll 16")
+
 // The lower of two words.
 inline object lowest(object a, object b) { return b < a ? b : a; }
 
-#define TV_UNROLLED _Pragma("GCC unroll 16")
+// The value slots of f's first N locals, into slot[]: all read before any
+// value moves (a store to a slot could be a store to the list of locals, as
+// far as the compiler knows).
+template <int N>
+TV_HANDLER_BODY std::array<object*, N> take_slots(const routine_frame_info& f, object* v) {
+    const symbol_t* const locals = f.locals;
+    std::array<object*, N> slot;
+    TV_UNROLLED for (int k = 0; k < N; ++k) slot[k] = v + locals[k];
+    return slot;
+}
+
 
 // ---- the general walks ----
 [[gnu::noinline]] void first_call_general(const routine_frame_info& f, object* v, const int32_t* args) {
@@ -127,7 +140,7 @@ template <int N>
 TV_HANDLER_BODY bool first_call_done(const routine_frame_info& f, object* v, const int32_t* args, object& low) {
     low = INT32_MAX;  // above every word
     if constexpr (N > 0) {
-        object* const* const slots = f.slots;
+        const std::array<object*, N> slots = take_slots<N>(f, v);
         const object unassigned = UNASSIGNED;
         uint32_t differs = 0;
         TV_UNROLLED for (int k = 0; k < N; ++k) differs |= static_cast<uint32_t>(*slots[k] ^ unassigned);
@@ -151,7 +164,7 @@ TV_HANDLER_BODY bool first_call_done(const routine_frame_info& f, object* v, con
 template <int N, int M, int T>
 TV_HANDLER_BODY bool call_again_leaves_counts(const routine_frame_info& f, object* v, const int32_t* args,
                                               object* saved, object& low_argument) {
-    object* const* const slots = f.slots;
+    const std::array<object*, N + M + T> slots = take_slots<N + M + T>(f, v);
     object low = INT32_MAX;  // above every word
     TV_UNROLLED for (int k = 0; k < N; ++k) {
         object* slot = slots[k];
@@ -178,26 +191,22 @@ TV_HANDLER_BODY bool call_again_leaves_counts(const routine_frame_info& f, objec
     return is_counted(low);
 }
 
-// The first N local slots, into slot[]; true when none of them holds a
-// counted value now, so they can be overwritten without releasing anything.
-template <int N>
-TV_HANDLER_BODY bool take_uncounted_slots(const routine_frame_info& f, object* (&slot)[N]) {
-    object* const* const slots = f.slots;
+// Whether none of the slots holds a counted value now, so that they can be
+// overwritten without releasing anything.
+template <size_t N>
+TV_HANDLER_BODY bool all_uncounted(const std::array<object*, N>& slot) {
     object low = INT32_MAX;  // above every word
-    TV_UNROLLED for (int k = 0; k < N; ++k) {
-        slot[k] = slots[k];
-        low = lowest(low, *slot[k]);
-    }
+    TV_UNROLLED for (size_t k = 0; k < N; ++k) low = lowest(low, *slot[k]);
     return !is_counted(low);
 }
 
 // The first L locals take their values back from saved[] when none of them
 // holds a counted value now; false (nothing changed) otherwise.
 template <int L>
-TV_HANDLER_BODY bool return_again_done(const routine_frame_info& f, const object* saved) {
+TV_HANDLER_BODY bool return_again_done(const routine_frame_info& f, object* v, const object* saved) {
     if constexpr (L > 0) {
-        object* slot[L];
-        if (!take_uncounted_slots(f, slot)) [[unlikely]] return false;
+        const std::array<object*, L> slot = take_slots<L>(f, v);
+        if (!all_uncounted(slot)) [[unlikely]] return false;
         TV_UNROLLED for (int k = 0; k < L; ++k) *slot[k] = saved[k];
     }
     return true;
@@ -206,10 +215,10 @@ TV_HANDLER_BODY bool return_again_done(const routine_frame_info& f, const object
 // The first P locals become UNASSIGNED when none of them holds a counted
 // value now; false (nothing changed) otherwise.
 template <int P>
-TV_HANDLER_BODY bool last_return_done(const routine_frame_info& f) {
+TV_HANDLER_BODY bool last_return_done(const routine_frame_info& f, object* v) {
     if constexpr (P > 0) {
-        object* slot[P];
-        if (!take_uncounted_slots(f, slot)) [[unlikely]] return false;
+        const std::array<object*, P> slot = take_slots<P>(f, v);
+        if (!all_uncounted(slot)) [[unlikely]] return false;
         const object unassigned = UNASSIGNED;
         ref_count_of(unassigned) += P;
         TV_UNROLLED for (int k = 0; k < P; ++k) *slot[k] = unassigned;
@@ -230,11 +239,11 @@ void call_again_made(const routine_frame_info& f, object* v, const int32_t* args
 }
 template <int L>
 void return_again_made(const routine_frame_info& f, object* v, const object* saved) {
-    if (!return_again_done<L>(f, saved)) put_back_general(f, v, saved, L);
+    if (!return_again_done<L>(f, v, saved)) put_back_general(f, v, saved, L);
 }
 template <int P>
 void last_return_made(const routine_frame_info& f, object* v) {
-    if (!last_return_done<P>(f)) put_back_general(f, v, nullptr, P);
+    if (!last_return_done<P>(f, v)) put_back_general(f, v, nullptr, P);
 }
 
 // ---- calls from another routine and their returns ----
@@ -279,7 +288,7 @@ TV_HANDLER_BODY left_frame leave_frame(const routine_frame_info& f) {
     object* const frames = executor.frame_stack.data();
     const size_t top = executor.frame_stack.size();
     const int32_t base = frames[top - 3];
-    const int32_t* const code = enter_code_of(executor.routine_frames[frames[base - 1]]);
+    const int32_t* const code = enter_code_of(frame_info_of(frames[base - 1]));
     --*f.active_calls;
     executor.frame_stack.truncate(static_cast<size_t>(base));
     return {code + frames[top - 2] - 1, static_cast<int32_t>(top - 3) == base ? nullptr : frames + base};
@@ -355,9 +364,9 @@ template <int N, int M, int T>
 const int32_t* leave_made(const routine_frame_info& f, object* v) {
     const left_frame left = leave_frame(f);
     if (!left.saved) {
-        if (!last_return_done<N + M>(f)) [[unlikely]]
+        if (!last_return_done<N + M>(f, v)) [[unlikely]]
             return put_back_then_leave(f, v, nullptr, N + M, left.next);
-    } else if (!return_again_done<N + M + T>(f, left.saved)) [[unlikely]] {
+    } else if (!return_again_done<N + M + T>(f, v, left.saved)) [[unlikely]] {
         return put_back_then_leave(f, v, left.saved, N + M + T, left.next);
     }
     return left.next;
@@ -389,35 +398,50 @@ const int32_t* leave_made(const routine_frame_info& f, object* v) {
 
 // The first `kept` locals move to saved[]: the parameters take the arguments
 // (`low` becomes the lowest of them), the privates UNASSIGNED, the
-// temporaries 0. N, M and L are the counts of parameters, privates and
-// temporaries when known when compiled, else -1 (the routine's own counts,
-// and `kept`, are used).
+// temporaries 0. Every argument is read before the first parameter changes,
+// so that an argument may be any of the parameters. N, M and L are the counts
+// of parameters, privates and temporaries when known when compiled, else -1
+// (the routine's own counts, and `kept`, are used).
 template <int N, int M, int L>
 TV_HANDLER_BODY void save_and_pass(const routine_frame_info& f, object* v, const int32_t* args, object* saved,
                                    int32_t kept, object& low) {
-    object* const* const slots = f.slots;
+    const symbol_t* const locals = f.locals;
     const int32_t n = N >= 0 ? N : f.arg_count;
     const int32_t privates = M >= 0 ? N + M : f.private_count;
     const int32_t end = L >= 0 ? N + M + L : kept;
     low = INT32_MAX;  // above every word
-    TV_UNROLLED for (int32_t k = 0; k < n; ++k) {
-        object* slot = slots[k];
-        saved[k] = *slot;
-        object x = v[args[k]];  // after the parameters before it have theirs
-        *slot = x;
-        low = lowest(low, x);
+    if constexpr (N >= 0) {
+        std::array<object, N> passed;
+        TV_UNROLLED for (int32_t k = 0; k < N; ++k) passed[k] = v[args[k]];
+        TV_UNROLLED for (int32_t k = 0; k < N; ++k) {
+            object* slot = v + locals[k];
+            saved[k] = *slot;
+            *slot = passed[k];
+            low = lowest(low, passed[k]);
+        }
+    } else {
+        // The arguments wait in the frame's own words, then change places
+        // with the parameters' values.
+        for (int32_t k = 0; k < n; ++k) saved[k] = v[args[k]];
+        for (int32_t k = 0; k < n; ++k) {
+            object* slot = v + locals[k];
+            const object x = saved[k];
+            saved[k] = *slot;
+            *slot = x;
+            low = lowest(low, x);
+        }
     }
     if (privates > n) {
         const object unassigned = UNASSIGNED;
         ref_count_of(unassigned) += privates - n;
         TV_UNROLLED for (int32_t k = n; k < privates; ++k) {
-            object* slot = slots[k];
+            object* slot = v + locals[k];
             saved[k] = *slot;
             *slot = unassigned;
         }
     }
     TV_UNROLLED for (int32_t k = privates; k < end; ++k) {
-        object* slot = slots[k];
+        object* slot = v + locals[k];
         saved[k] = *slot;
         *slot = 0;
     }
@@ -497,60 +521,6 @@ constexpr auto whole_leaves = leave_table(std::make_index_sequence<WHOLE_SHAPES>
 constexpr uint8_t SELF_CALL_SAVING_ALL = WHOLE_SHAPES;
 static_assert(SELF_CALL_SHAPES == WHOLE_SHAPES + 1 && SELF_CALL_SHAPES <= 256, "a shape is one byte");
 
-// A call by routine id: as PROC, with the arguments taken from a list
-// (arg(i) gives argument i), and the general walks. Appends the frame words
-// {frame_base, return_pos, r}, frame_base being the length of frame_stack
-// before the call, and returns the address of the callee's first
-// instruction. On re-entry every local is saved: the parameters' and
-// privates' values move onto the frame and the privates become UNASSIGNED;
-// the temporaries are saved as copies and keep their values, since a
-// temporary is always written before it is read (a first activation, too,
-// finds whatever the last one left in them).
-template <class Argument>
-const int32_t* call_routine(symbol_t r, int32_t return_pos, Argument arg) {
-    object* const v = executor.symbol_values.data();
-    const routine_frame_info& f = executor.routine_frames[r];
-    const symbol_t* const p = f.locals;
-    const int32_t n = f.arg_count;
-    const int32_t base = static_cast<int32_t>(executor.frame_stack.size());
-    const object unassigned = UNASSIGNED;
-    object* words;
-    if (++*f.active_calls <= 1) {
-        words = executor.frame_stack.extend(3);
-        int32_t released = 0;
-        for (int32_t i = 0; i < n; ++i) {
-            object x = arg(i);
-            add_reference(x);
-            object old = v[p[i]];
-            v[p[i]] = x;
-            release_unless_unassigned(old, unassigned, released);
-        }
-        if (released != 0) ref_count_of(unassigned) -= released;
-    } else {
-        const int32_t privates = f.private_count, locals = f.local_count;
-        object* const saved = executor.frame_stack.extend(static_cast<size_t>(locals) + 3);
-        for (int32_t i = 0; i < n; ++i) {
-            saved[i] = v[p[i]];
-            object x = arg(i);
-            add_reference(x);
-            v[p[i]] = x;
-        }
-        if (privates > n) ref_count_of(unassigned) += privates - n;
-        for (int32_t i = n; i < privates; ++i) {
-            saved[i] = v[p[i]];
-            v[p[i]] = unassigned;
-        }
-        for (int32_t i = privates; i < locals; ++i) {
-            object t = v[p[i]];
-            add_reference(t);
-            saved[i] = t;
-        }
-        words = saved + locals;
-    }
-    write_frame_words(words, base, return_pos, r);
-    return enter_code_of(f);
-}
-
 // Chooses f's enter, leave and walks by its counts.
 void choose_moves(routine_frame_info& f) {
     const int32_t n = f.arg_count, m = f.private_count - f.arg_count, t = f.local_count - f.private_count;
@@ -586,6 +556,23 @@ struct routine_self_calls {
     std::vector<self_call_plan::site> sites;
 };
 
+// Calls private(p) for each parameter, private and loop variable of the
+// routine of entry e, then temporary(t) for each of its temporaries, in the
+// order of their chains.
+template <class Private, class Temporary>
+void walk_locals(const symtab_entry& e, Private private_local, Temporary temporary) {
+    symbol_t p = e.chain_next;
+    for (int32_t i = 0; i < e.arg_count && p != 0; ++i) {
+        private_local(p);
+        p = entry_of(p).chain_next;
+    }
+    while (p != 0 && entry_of(p).scope <= SCOPE_ROUTINE) {
+        private_local(p);
+        p = entry_of(p).chain_next;
+    }
+    for (symbol_t t = e.temp_chain; t != 0; t = entry_of(t).chain_next) temporary(t);
+}
+
 // Appends routine r's locals to the executor's frame_locals and fills in its
 // frame info; a routine that calls itself has its temporaries in the order
 // its calls of itself save them, and its calls noted in `self_calls`.
@@ -594,18 +581,10 @@ void list_locals(symbol_t r, routine_frame_info& f, std::vector<size_t>& starts,
     std::vector<symbol_t>& all_locals = executor.frame_locals;
     symtab_entry& e = entry_of(r);
     starts.push_back(all_locals.size());
-    symbol_t p = e.chain_next;
-    for (int32_t i = 0; i < e.arg_count && p != 0; ++i) {
-        all_locals.push_back(p);
-        p = entry_of(p).chain_next;
-    }
-    while (p != 0 && entry_of(p).scope <= SCOPE_ROUTINE) {
-        all_locals.push_back(p);
-        p = entry_of(p).chain_next;
-    }
-    f.private_count = static_cast<int32_t>(all_locals.size() - starts.back());
     std::vector<symbol_t> temporaries;
-    for (symbol_t t = e.temp_chain; t != 0; t = entry_of(t).chain_next) temporaries.push_back(t);
+    walk_locals(
+        e, [&](symbol_t p) { all_locals.push_back(p); }, [&](symbol_t t) { temporaries.push_back(t); });
+    f.private_count = static_cast<int32_t>(all_locals.size() - starts.back());
     if (!e.il_code.empty()) {
         self_call_plan plan = plan_self_calls(r, temporaries);
         if (!plan.sites.empty()) {
@@ -616,6 +595,7 @@ void list_locals(symbol_t r, routine_frame_info& f, std::vector<size_t>& starts,
     all_locals.insert(all_locals.end(), temporaries.begin(), temporaries.end());
     f.local_count = static_cast<int32_t>(all_locals.size() - starts.back());
     f.arg_count = e.arg_count;
+    f.routine = r;
     f.target_words = e.token_kind == TK_PROC_NAME ? 0 : 1;
     f.call_length = 2 + f.arg_count + f.target_words;
     f.code = e.il_code.data();
@@ -633,7 +613,7 @@ void prepare_self_call_shapes(const std::vector<routine_self_calls>& self_calls)
     all.clear();
     std::vector<size_t> starts;
     for (const routine_self_calls& c : self_calls) {
-        const routine_frame_info& f = executor.routine_frames[c.routine];
+        const routine_frame_info& f = frame_info_of(c.routine);
         const int32_t n = f.arg_count, m = f.private_count - f.arg_count;
         starts.push_back(all.size());
         all.resize(all.size() + static_cast<size_t>(f.code_length), SELF_CALL_SAVING_ALL);
@@ -644,13 +624,62 @@ void prepare_self_call_shapes(const std::vector<routine_self_calls>& self_calls)
         }
     }
     for (size_t i = 0; i < self_calls.size(); ++i)
-        executor.routine_frames[self_calls[i].routine].self_call_shapes = all.data() + starts[i];
+        executor.routine_frames[executor.routine_frame_index[self_calls[i].routine]].self_call_shapes =
+            all.data() + starts[i];
 }
 
 }  // namespace
 
 const std::array<enter_routine, SELF_CALL_SHAPES> self_call_enters =
     self_call_table(std::make_index_sequence<WHOLE_SHAPES>());
+
+// frame_base is the length of frame_stack before the call. On re-entry every
+// local is saved: the parameters' and privates' values move onto the frame
+// and the privates become UNASSIGNED; the temporaries are saved as copies and
+// keep their values, since a temporary is always written before it is read (a
+// first activation, too, finds whatever the last one left in them).
+const int32_t* enter_by_id(const routine_frame_info& f, int32_t return_pos, const object* arguments) {
+    object* const v = executor.symbol_values.data();
+    const symbol_t* const p = f.locals;
+    const int32_t n = f.arg_count;
+    const int32_t base = static_cast<int32_t>(executor.frame_stack.size());
+    const object unassigned = UNASSIGNED;
+    object* words;
+    if (++*f.active_calls <= 1) {
+        words = executor.frame_stack.extend(3);
+        int32_t released = 0;
+        for (int32_t i = 0; i < n; ++i) {
+            object x = arguments[i];
+            add_reference(x);
+            object old = v[p[i]];
+            v[p[i]] = x;
+            release_unless_unassigned(old, unassigned, released);
+        }
+        if (released != 0) ref_count_of(unassigned) -= released;
+    } else {
+        const int32_t privates = f.private_count, locals = f.local_count;
+        object* const saved = executor.frame_stack.extend(static_cast<size_t>(locals) + 3);
+        for (int32_t i = 0; i < n; ++i) {
+            saved[i] = v[p[i]];
+            object x = arguments[i];
+            add_reference(x);
+            v[p[i]] = x;
+        }
+        if (privates > n) ref_count_of(unassigned) += privates - n;
+        for (int32_t i = n; i < privates; ++i) {
+            saved[i] = v[p[i]];
+            v[p[i]] = unassigned;
+        }
+        for (int32_t i = privates; i < locals; ++i) {
+            object t = v[p[i]];
+            add_reference(t);
+            saved[i] = t;
+        }
+        words = saved + locals;
+    }
+    write_frame_words(words, base, return_pos, f.routine);
+    return enter_code_of(f);
+}
 
 [[gnu::noinline]] void release_put_back(const object* released, int32_t count) {
     const object unassigned = UNASSIGNED;
@@ -661,25 +690,30 @@ const std::array<enter_routine, SELF_CALL_SHAPES> self_call_enters =
 
 void prepare_call_frames() {
     std::vector<routine_frame_info>& frames = executor.routine_frames;
+    std::vector<int32_t>& index = executor.routine_frame_index;
     std::vector<symbol_t>& all_locals = executor.frame_locals;
-    std::vector<object*>& all_slots = executor.frame_slots;
     symbol_t n = symbol_table.size();
-    frames.assign(static_cast<size_t>(n) + 1, routine_frame_info{});
-    all_locals.clear();
+    index.assign(static_cast<size_t>(n) + 1, 0);
     std::vector<symbol_t> routines;
+    for (symbol_t s = 1; s <= n; ++s)
+        if (entry_of(s).is_routine()) routines.push_back(s);
+    frames.assign(routines.size() + 1, routine_frame_info{});
+    // The lists are made at their final sizes: a large program has hundreds
+    // of thousands of locals, and a list grown by doubling may hold twice
+    // the room it needs.
+    size_t local_total = 0;
+    const auto count = [&local_total](symbol_t) { ++local_total; };
+    for (symbol_t r : routines) walk_locals(entry_of(r), count, count);
+    all_locals.clear();
+    all_locals.shrink_to_fit();
+    all_locals.reserve(local_total);
     std::vector<size_t> starts;
     std::vector<routine_self_calls> self_calls;
-    for (symbol_t s = 1; s <= n; ++s) {
-        if (!entry_of(s).is_routine()) continue;
-        routines.push_back(s);
-        list_locals(s, frames[s], starts, self_calls);
-    }
-    all_slots.clear();
-    for (symbol_t s : all_locals) all_slots.push_back(&executor.symbol_values[s]);
     for (size_t i = 0; i < routines.size(); ++i) {
-        frames[routines[i]].locals = all_locals.data() + starts[i];
-        frames[routines[i]].slots = all_slots.data() + starts[i];
+        index[static_cast<size_t>(routines[i])] = static_cast<int32_t>(i + 1);
+        list_locals(routines[i], frames[i + 1], starts, self_calls);
     }
+    for (size_t i = 0; i < routines.size(); ++i) frames[i + 1].locals = all_locals.data() + starts[i];
     prepare_self_call_shapes(self_calls);
 }
 
@@ -687,6 +721,8 @@ void set_active_code(symbol_t routine) {
     const std::vector<int32_t>& code = entry_of(routine).il_code;
     executor.active_code = code.data();
     executor.active_code_length = static_cast<int32_t>(code.size());
+    const bool prepared = static_cast<size_t>(routine) < executor.routine_frame_index.size();
+    executor.running_frame = prepared ? &frame_info_of(routine) : nullptr;
 }
 
 // ---- handlers --------------------------------------------------------------------------
@@ -714,25 +750,23 @@ void opCALL_PROC() {
 
     symbol_t r = routine_of_id(operand(ip, 1));
     if (r == 0) RTFatal("invalid routine id");
-    const symtab_entry& e = entry_of(r);
-    bool is_procedure = e.token_kind == TK_PROC_NAME;
-    if (is_function && is_procedure) RTFatalf("%s() does not return a value", e.name.c_str());
-    if (!is_function && !is_procedure)
-        RTFatalf("the value returned by %s() must be assigned or used", e.name.c_str());
+    const routine_frame_info& f = frame_info_of(r);
+    const char* name = entry_of(r).name.c_str();
+    bool is_procedure = f.target_words == 0;
+    if (is_function && is_procedure) RTFatalf("%s() does not return a value", name);
+    if (!is_function && !is_procedure) RTFatalf("the value returned by %s() must be assigned or used", name);
 
     object args = operand(ip, 2);
     if (!is_sequence(args)) RTFatal("argument list must be a sequence");
     const sequence_block* list = as_sequence(args);
-    if (e.arg_count != list->length)
-        RTFatalf("call to %s() via routine-id should pass %d arguments, not %d", e.name.c_str(),
-                 e.arg_count, list->length);
+    if (f.arg_count != list->length)
+        RTFatalf("call to %s() via routine-id should pass %d arguments, not %d", name, f.arg_count, list->length);
 
     // The list is held for the call: a parameter that receives an argument
     // may be the list's holder.
     add_reference(args);
-    const object* elems = elements(list);
     int32_t return_pos = position_of(is_function ? after<CALL_FUNC>(ip) : after<CALL_PROC>(ip));
-    const int32_t* next = call_routine(r, return_pos, [elems](int32_t i) { return elems[i + 1]; });
+    const int32_t* next = enter_by_id(f, return_pos, elements(list) + 1);
     drop_reference(args);
     go_on_at(next);
 }

@@ -30,7 +30,9 @@
 // parameters and privates (the error report shows them, variable ids reach
 // them) and only those temporaries that the caller may read after the call
 // (executor/self_calls.h), its frame's return position is negated to say so,
-// and it is not counted in the routine's active_calls. Its return, done by
+// and it is not counted in the routine's active_calls. It reads all its
+// arguments before the first parameter takes its value, so an argument may
+// be one of the routine's own parameters, in any place. Its return, done by
 // the bodies below, puts back as many locals as the frame holds.
 //
 // A return into an instruction that returns at once (a call in tail
@@ -62,48 +64,71 @@ extern const std::array<enter_routine, SELF_CALL_SHAPES> self_call_enters;
 // call of itself is suspended in the code that runs: the PROC has an enter
 // of its own.
 TV_HANDLER_BODY const int32_t* run_PROC(const int32_t* ip, object* v, const int32_t* code) {
-    const routine_frame_info& f = executor.routine_frames[ip[1]];
-    if (f.code == code) return self_call_enters[f.self_call_shapes[ip - code]](f, ip, code, v);
+    const routine_frame_info& running = *executor.running_frame;
+    if (ip[1] == running.routine) return self_call_enters[running.self_call_shapes[ip - code]](running, ip, code, v);
+    const routine_frame_info& f = frame_info_of(ip[1]);
     return f.enter(f, ip, code, v);
 }
 
-// The instruction a call of itself returns to is the caller's own return
-// (of the call's result, for a function; a function's code has no RETURNP,
-// a procedure's no RETURNF): the caller's values need not come back.
-TV_HANDLER_BODY bool is_tail_return(const int32_t* next) {
-    return next[0] == RETURNP || (next[0] == RETURNF && next[2] == next[-1]);
-}
+// A call by routine id of the routine whose entry is f, with its arg_count
+// arguments in arguments[] (read before any parameter takes its value): as
+// PROC, with the general walks. Appends the frame words {frame_base,
+// return_pos, routine} (after the saved locals on re-entry), makes the
+// routine's code the running code and gives the address of its first
+// instruction.
+const int32_t* enter_by_id(const routine_frame_info& f, int32_t return_pos, const object* arguments);
 
 // Lets go of `count` values that a return took out of the locals.
 void release_put_back(const object* released, int32_t count);
 
-// The return of routine r's running activation: its locals are put back (or
-// emptied after the last activation), its frame goes, and the caller's code
-// runs on. Returns the caller's return position as an address. The return
+// Whether the caller, back at `next` after a return by `op` (RETURNP or
+// RETURNF), returns at once in the same way: by RETURNP, or by RETURNF of the
+// target that receives the result (a call in tail position). A call of
+// itself has a return of its own kind there, if any: a function's code has
+// no RETURNP, a procedure's no RETURNF.
+template <int32_t op>
+TV_HANDLER_BODY bool returns_at_once(const int32_t* next) {
+    if constexpr (op == RETURNP)
+        return next[0] == RETURNP;
+    else
+        return next[0] == RETURNF && next[2] == next[-1];
+}
+
+// The return by `op` of the running routine's activation (the routine a
+// RETURNP or RETURNF names is always the one whose code runs), and of every
+// caller that returns at once after it: the locals are put back (or emptied
+// after the last activation), the frames go, and the code of the caller
+// that goes on runs. Returns its return position as an address. The return
 // of a call of itself (its frame's return position is negative) is that
-// PROC's own; every other is the routine's leave.
-TV_HANDLER_BODY const int32_t* leave_routine(symbol_t r, object* v) {
-    const routine_frame_info& f = executor.routine_frames[r];
+// PROC's own, where the caller's values are let go instead of put back when
+// it returns at once; every other is the routine's leave.
+template <int32_t op>
+TV_HANDLER_BODY const int32_t* leave_routines(object* v) {
     word_stack& frame_stack = executor.frame_stack;
-    object* const frames = frame_stack.data();
+    object* const frames = frame_stack.data();  // returns only shorten the stack
     for (;;) {
+        const routine_frame_info& f = *executor.running_frame;
         const size_t top = frame_stack.size();
         const int32_t return_pos = frames[top - 2];
-        if (return_pos >= 0) return f.leave(f, v);
+        if (return_pos >= 0) {
+            const int32_t* const next = f.leave(f, v);
+            if (returns_at_once<op>(next)) continue;
+            return next;
+        }
         const int32_t base = frames[top - 3];
         const int32_t count = static_cast<int32_t>(top - 3) - base;
-        const int32_t* const next = f.code - return_pos - 1;
+        const int32_t* const next = f.code - return_pos - 1;  // the caller is the routine itself
         frame_stack.truncate(static_cast<size_t>(base));
         object* const saved = frames + base;
         object low = INT32_MAX;  // above every word
-        if (is_tail_return(next)) {
+        if (returns_at_once<op>(next)) {
             for (int32_t k = 0; k < count; ++k) low = saved[k] < low ? saved[k] : low;
             if (is_counted(low)) [[unlikely]] release_put_back(saved, count);
-            continue;  // the caller's own return
+            continue;
         }
-        object* const* const slots = f.slots;
+        const symbol_t* const locals = f.locals;
         for (int32_t k = 0; k < count; ++k) {
-            object* slot = slots[k];
+            object* slot = v + locals[k];
             object held = *slot;
             *slot = saved[k];
             saved[k] = held;
@@ -114,12 +139,9 @@ TV_HANDLER_BODY const int32_t* leave_routine(symbol_t r, object* v) {
     }
 }
 
-// RETURNP: routine. A caller whose next instruction is its own RETURNP
-// returns at once, without a dispatch in between.
+// RETURNP: routine.
 TV_HANDLER_BODY const int32_t* run_RETURNP(const int32_t* ip, object* v, const int32_t* code) {
-    const int32_t* next = leave_routine(ip[1], v);
-    while (next[0] == RETURNP) next = leave_routine(next[1], v);
-    return next;
+    return leave_routines<RETURNP>(v);
 }
 
 // RETURNF: routine, value. The result is held while the routine's locals are
@@ -131,8 +153,7 @@ TV_HANDLER_BODY const int32_t* run_RETURNP(const int32_t* ip, object* v, const i
 TV_HANDLER_BODY const int32_t* run_RETURNF(const int32_t* ip, object* v, const int32_t* code) {
     object result = v[ip[2]];
     add_reference(result);
-    const int32_t* next = leave_routine(ip[1], v);
-    while (next[0] == RETURNF && next[2] == next[-1]) next = leave_routine(next[1], v);
+    const int32_t* next = leave_routines<RETURNF>(v);
     store_value(&v[next[-1]], result);
     return next;
 }

@@ -27,6 +27,7 @@
 #include "executor/handler_support.h"
 #include "executor/handlers.h"
 #include "executor/inline_bodies.h"
+#include "executor/listed_calls.h"
 #include "executor/run_errors.h"
 #include "executor/subscripts.h"
 #include "executor/superinstructions.h"
@@ -133,12 +134,14 @@ void InitBackEnd(object ignored) {
     (void)ignored;
     fill_symbol_values();
     bind_handlers();
-    unmake_superinstructions(shape_of_called_routine);  // a run before may have left some
+    unmake_listed_calls(shape_of_called_routine);  // a run before may have left some
+    unmake_superinstructions(shape_of_called_routine);
     check_all_code();
     // The frame layouts come from the plain code: their scan reads each
     // instruction by its own opcode.
     prepare_call_frames();
     make_superinstructions(shape_of_called_routine);
+    make_listed_calls(shape_of_called_routine);
 }
 
 void Execute(symbol_t routine, int32_t position) {
@@ -170,10 +173,13 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void do_exec() {
 #define TV_LABEL_INLINE(handler) &&do_##handler
 #define TV_LABEL_CALLED(handler) &&call_out
 #define TV_LABEL(number, name, result, handler, operands, flow, run) TV_LABEL_##run(handler),
-    // Then the superinstructions' labels (executor/superinstructions.h).
+    // Then the superinstructions' labels (executor/superinstructions.h) and
+    // the listed calls' (executor/listed_calls.h).
 #define TV_SUPER_LABEL(name, first, kind, second) &&do_##name,
-    static void* const labels[OPCODE_COUNT + 1 + SUPERINSTRUCTION_COUNT] = {
-        &&bad_opcode, TV_OPCODES(TV_LABEL) TV_SUPERINSTRUCTIONS(TV_SUPER_LABEL)};
+    static void* const labels[OPCODE_COUNT + 1 + SUPERINSTRUCTION_COUNT + LISTED_CALL_COUNT] = {
+        &&bad_opcode, TV_OPCODES(TV_LABEL) TV_SUPERINSTRUCTIONS(TV_SUPER_LABEL) &&do_LISTED_CALL_2,
+        &&do_LISTED_CALL_N};
+    static_assert(LISTED_CALL_COUNT == 2 && LISTED_CALL_2 == OPCODE_COUNT + 1 + SUPERINSTRUCTION_COUNT);
 #undef TV_SUPER_LABEL
 #undef TV_LABEL
 #undef TV_LABEL_CALLED
@@ -258,6 +264,23 @@ do_STARTLINE:
     }
     TV_SUPERINSTRUCTIONS(TV_RUN_SUPERINSTRUCTION)
 #undef TV_RUN_SUPERINSTRUCTION
+
+    // A call by routine id of the brace list made before it, or the plain
+    // list (and call) when the call cannot go ahead.
+do_LISTED_CALL_2:
+    if (const int32_t* entry = run_listed_call<LISTED_CALL_2>(ip, v)) {
+        ip = entry;
+        code = executor.active_code;
+        DISPATCH();
+    }
+    goto do_RIGHT_BRACE_2;
+do_LISTED_CALL_N:
+    if (const int32_t* entry = run_listed_call<LISTED_CALL_N>(ip, v)) {
+        ip = entry;
+        code = executor.active_code;
+        DISPATCH();
+    }
+    goto do_RIGHT_BRACE_N;
 
 do_CALL_BACK_RETURN:
     executor.code_pos = static_cast<int32_t>(ip - code) + 1;

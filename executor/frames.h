@@ -47,7 +47,7 @@ using leave_routine_fn = const int32_t* (*)(const routine_frame_info& f, object*
 // size is a power of two, so that finding a routine's entry is a shift.
 struct alignas(64) routine_frame_info {
     const int32_t* code = nullptr;     // its il_code
-    object* const* slots = nullptr;    // the value slots of its locals, in save order
+    const symbol_t* locals = nullptr;  // its locals in save order (their slots are symbol_values[local])
     int32_t* active_calls = nullptr;   // the entry's active_calls field
     enter_routine enter = nullptr;     // made for its counts
     leave_routine_fn leave = nullptr;
@@ -66,7 +66,7 @@ struct alignas(64) routine_frame_info {
     int32_t arg_count = 0;
     int32_t private_count = 0;         // parameters, privates and loop variables
     int32_t target_words = 0;          // 1 when a call names a target (function or type)
-    const symbol_t* locals = nullptr;  // the locals in save order
+    symbol_t routine = 0;              // the routine itself
     routine_moves moves{};             // the walks of the general enter and leave
 };
 static_assert(sizeof(routine_frame_info) == 128, "a routine's entry is found by a shift");

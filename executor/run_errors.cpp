@@ -192,7 +192,7 @@ void show_message(std::string_view message) {
 // first locals, as many as the frame holds), a last activation leaves its
 // variables without a value.
 void unwind_routine_frame(symbol_t r) {
-    const routine_frame_info& f = executor.routine_frames[r];
+    const routine_frame_info& f = frame_info_of(r);
     object* v = executor.symbol_values.data();
     size_t top = executor.frame_stack.size();
     int32_t base = executor.frame_stack[top - 3];

@@ -121,6 +121,11 @@ struct executor_state {
     // ---- the running code -------------------------------------------------------
     const int32_t* active_code = nullptr;  // the IL being run
     int32_t active_code_length = 0;
+    // The entry of the routine whose code is active_code (routine_frames),
+    // kept with it: a call of itself and a return find the routine's frame
+    // layout here, with no look-up by symbol between reading the instruction
+    // and going on. Null while no routine's layout is known.
+    const routine_frame_info* running_frame = nullptr;
     int32_t code_pos = 0;                  // position of the instruction being run
     int dispatching = 1;                   // the dispatch loop runs while it is not 0
 
@@ -140,12 +145,15 @@ struct executor_state {
     // ---- made by InitBackEnd --------------------------------------------------------
     // Element k: the compiled_routine_id of opcode k's handler.
     std::array<int32_t, OPCODE_COUNT + 1> op_handler_ids = unbound_handlers();
-    // Indexed by symbol; entries of symbols that are not routines stay empty.
+    // One entry per routine, in symbol order, after an empty element 0.
+    // routine_frame_index[s] is the element of routine s (0 for a symbol that
+    // is not a routine): most symbols are literals, temporaries and variables,
+    // so the index costs 4 bytes a symbol where an entry would cost 128.
     std::vector<routine_frame_info> routine_frames;
-    // The locals of every routine, one list after another, and their value
-    // slots in the same order: routine_frames point into them.
+    std::vector<int32_t> routine_frame_index;
+    // The locals of every routine, one list after another: routine_frames
+    // point into it.
     std::vector<symbol_t> frame_locals;
-    std::vector<object*> frame_slots;
     // The shapes of routines' calls of themselves, one byte per word of each
     // such routine's code, routine after routine: routine_frames point into it.
     std::vector<uint8_t> self_call_shapes;
@@ -192,6 +200,12 @@ extern executor_state executor;
 // trace file and an open report file are closed, and every field returns to
 // its start value. For tests, which start each run from it.
 void reset_executor();
+
+// Routine r's frame layout (the empty element for a symbol that is not a
+// routine): one load of its index, no search.
+inline const routine_frame_info& frame_info_of(symbol_t r) {
+    return executor.routine_frames[static_cast<size_t>(executor.routine_frame_index[static_cast<size_t>(r)])];
+}
 
 // Makes routine r's IL the running code.
 void set_active_code(symbol_t routine);

@@ -250,18 +250,8 @@ void emit_call(symbol_t r) {
     if (stack.size() < n) InternalErr("operand stack is empty");
     size_t base = stack.size() - n;
     compiler.emitter.result_in_temp = 0;
-    if (r == compiler.symbols.current_routine) {
-        // The call stores the arguments into this routine's own parameters one
-        // by one, so an argument that is one of them (or may be, counted by its
-        // place on the whole stack) is read from a copy made before the call.
-        for (size_t k = base; k < stack.size(); ++k) {
-            symbol_t s = stack[k];
-            const symtab_entry& a = entry_of(s);
-            int32_t position = static_cast<int32_t>(k + 1);
-            if (a.storage != STORAGE_TEMP && a.scope == SCOPE_ROUTINE && a.private_index < position)
-                stack[k] = copy_to_temp(s);
-        }
-    }
+    // A call of the routine itself may pass its own parameters in any places:
+    // the executor reads every argument before the first parameter changes.
     emit_opword(PROC);
     emit_addr(r);
     for (size_t k = base; k < stack.size(); ++k) {

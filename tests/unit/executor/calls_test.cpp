@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "executor/listed_calls.h"
 #include "tests/unit/executor/exec_fixture.h"
 
 namespace {
@@ -26,6 +27,32 @@ TEST_F(CallsTest, AProcedureReceivesItsArgumentsAndItsVariablesLoseThemOnReturn)
     EXPECT_INTEGER(value(t), 5);  // temporaries keep what the last activation left
     EXPECT_EQ(entry_of(p).active_calls, 0);
     EXPECT_EQ(executor.frame_stack.size(), 1u);
+}
+
+TEST_F(CallsTest, OnlyRoutinesHaveFrameLayouts) {
+    // One entry per routine after the empty one; every other symbol's index
+    // is the empty entry's.
+    symbol_t g = var("g");
+    symbol_t p = begin_routine("p", TK_PROC_NAME, 1);
+    symbol_t p1 = locals[0];
+    end_routine(p, {ASSIGN, p1, g, RETURNP, p});
+    symbol_t a = integer(3);
+    run({PROC, p, a, RETURNT});
+    size_t routines = 0;
+    for (symbol_t s = 1; s <= symbol_table.size(); ++s) {
+        const routine_frame_info& f = frame_info_of(s);
+        if (entry_of(s).is_routine()) {
+            ++routines;
+            EXPECT_EQ(f.routine, s);
+        } else {
+            EXPECT_EQ(&f, &executor.routine_frames[0]) << s;
+        }
+    }
+    EXPECT_EQ(executor.routine_frames.size(), routines + 1);
+    EXPECT_EQ(frame_info_of(p).arg_count, 1);
+    EXPECT_EQ(frame_info_of(p).locals[0], p1);
+    EXPECT_EQ(executor.routine_frames[0].code, nullptr);
+    EXPECT_INTEGER(value(g), 3);
 }
 
 TEST_F(CallsTest, AFunctionsResultReachesTheTargetAfterItsPrivateIsCleared) {
@@ -173,6 +200,116 @@ TEST_F(RoutineIdTest, ARoutineReEnteredThroughCallProcGetsTheListsValues) {
     EXPECT_TRUE(same_value(value(result), make_sequence({'i'})));
     EXPECT_EQ(value(outer), value(list));
     EXPECT_EQ(entry_of(q).active_calls, 0);
+}
+
+// ---- calls by routine id of a brace list made just before them ----------------------
+// Runs call_proc(id, {e1, .., en}) or, with a target, call_func, the list made
+// by RIGHT_BRACE_2 (two elements) or RIGHT_BRACE_N into a temporary, as the
+// front end emits them; expects the list's opcode word to have become the
+// listed call's.
+class ListedCallTest : public RoutineIdTest {
+protected:
+    void call_listed(Opcode op, object id, std::vector<object> items) {
+        symbol_t id_sym = constant(id);
+        std::vector<int32_t> code;
+        if (items.size() == 2) {
+            code = {RIGHT_BRACE_2, constant(items[1]), constant(items[0])};
+        } else {
+            code = {RIGHT_BRACE_N, static_cast<int32_t>(items.size())};
+            for (size_t i = items.size(); i-- > 0;) code.push_back(constant(items[i]));
+        }
+        symbol_t list = temp();
+        code.insert(code.end(), {list, op, id_sym, list});
+        if (op == CALL_FUNC) code.insert(code.end(), {list, ASSIGN, list, result});
+        code.push_back(RETURNT);
+        run(code);
+        EXPECT_TRUE(is_listed_call(entry_of(toplevel_routine).il_code[0]));
+    }
+};
+
+TEST_F(ListedCallTest, TheElementsGoStraightToTheParameters) {
+    call_listed(CALL_PROC, 0, {make_sequence({7})});
+    EXPECT_TRUE(same_value(value(result), make_sequence({7})));
+    call_listed(CALL_FUNC, 1, {41});
+    EXPECT_INTEGER(value(result), 42);
+    call_listed(CALL_FUNC, box_double(1.9), {1});  // a double id is truncated
+    EXPECT_INTEGER(value(result), 2);
+    EXPECT_EQ(executor.frame_stack.size(), 1u);
+    EXPECT_EQ(value(locals[0]), UNASSIGNED);  // f's parameter after the return
+}
+
+TEST_F(ListedCallTest, BadCallsRunThePlainListAndCallWithTheirMessages) {
+    struct bad_call {
+        Opcode op;
+        object id;
+        std::vector<object> items;
+        const char* message;
+    } cases[] = {
+        {CALL_PROC, -1, {1, 2}, "invalid routine id"},
+        {CALL_PROC, 2, {1}, "invalid routine id"},
+        {CALL_FUNC, box_double(-0.5), {1, 2}, "invalid routine id"},
+        {CALL_FUNC, 0, {1}, "p\\(\\) does not return a value"},
+        {CALL_PROC, 1, {1, 2}, "the value returned by f\\(\\) must be assigned or used"},
+        {CALL_PROC, 0, {1, 2}, "call to p\\(\\) via routine-id should pass 1 arguments, not 2"},
+        {CALL_FUNC, 1, {}, "call to f\\(\\) via routine-id should pass 1 arguments, not 0"},
+        {CALL_FUNC, 1, {1, 2, 3}, "call to f\\(\\) via routine-id should pass 1 arguments, not 3"},
+    };
+    for (const bad_call& c : cases) {
+        SCOPED_TRACE(c.message);
+        EXPECT_EXIT((prepare_fatal_path(), call_listed(c.op, c.id, c.items)), ::testing::ExitedWithCode(1),
+                    c.message);
+    }
+}
+
+TEST_F(ListedCallTest, ARoutineCallingItselfByIdGetsTheElementsReadBeforeItsParametersChange) {
+    // function swap(a, b, d): if d then return call_func(swap, {b, a, d - 1}) end if;
+    //                         return call_func(pair, {a, b})
+    // Each element is read before the re-entered routine's parameters take
+    // theirs, so the swaps are real; the listed call in tail position of
+    // the last level still returns through every level.
+    symbol_t pair = begin_routine("pair", TK_FUNC_NAME, 2);
+    symbol_t pa = locals[0], pb = locals[1];
+    symbol_t pt = temp();
+    end_routine(pair, {RIGHT_BRACE_2, pb, pa, pt, RETURNF, pair, pt});
+    symbol_t swap = begin_routine("swap", TK_FUNC_NAME, 3);
+    symbol_t a = locals[0], b = locals[1], d = locals[2];
+    symbol_t one = integer(1), swap_id = integer(2), pair_id = integer(3);
+    symbol_t t1 = temp(), t2 = temp();
+    end_routine(swap, {/* 1 */ IF, d, 21,
+                       /* 4 */ MINUS, d, one, t1, RIGHT_BRACE_N, 3, t1, a, b, t2, CALL_FUNC, swap_id, t2, t2,
+                       /* 18 */ RETURNF, swap, t2,
+                       /* 21 */ RIGHT_BRACE_2, b, a, t2, CALL_FUNC, pair_id, t2, t2, RETURNF, swap, t2});
+    executor.routine_id_symbols = {p, f, swap, pair};
+    for (int32_t depth : {0, 1, 2, 3}) {
+        SCOPED_TRACE(depth);
+        symbol_t x = integer(10), y = integer(20), levels = integer(depth), t = temp();
+        run({PROC, swap, x, y, levels, t, ASSIGN, t, result, RETURNT});
+        const object expected = depth % 2 == 0 ? make_sequence({10, 20}) : make_sequence({20, 10});
+        EXPECT_TRUE(same_value(value(result), expected));
+        EXPECT_EQ(entry_of(swap).active_calls, 0);
+        for (symbol_t local : {a, b, d, pa, pb}) EXPECT_EQ(value(local), UNASSIGNED);
+        EXPECT_EQ(executor.frame_stack.size(), 1u);
+    }
+    EXPECT_TRUE(is_listed_call(entry_of(swap).il_code[7]));
+    EXPECT_TRUE(is_listed_call(entry_of(swap).il_code[20]));
+}
+
+TEST_F(ListedCallTest, AListIntoAVariableOrNotTakenByTheCallIsMade) {
+    // The variable, and the temporary the call does not take, must hold
+    // their lists.
+    symbol_t kept = var("kept");
+    symbol_t id = integer(1), two = integer(2), three = integer(3), four = integer(4);
+    symbol_t listed = constant(make_sequence({5}));
+    symbol_t other = temp(), list = temp(), t = temp();
+    run({/* 1 */ RIGHT_BRACE_N, 1, two, kept, CALL_FUNC, id, kept, t, ASSIGN, t, result,
+         /* 12 */ ASSIGN, listed, other, RIGHT_BRACE_2, three, four, list, CALL_FUNC, id, other, t, RETURNT});
+    const std::vector<int32_t>& code = entry_of(toplevel_routine).il_code;
+    EXPECT_EQ(code[0], RIGHT_BRACE_N);
+    EXPECT_EQ(code[14], RIGHT_BRACE_2);
+    EXPECT_TRUE(same_value(value(kept), make_sequence({2})));
+    EXPECT_INTEGER(value(result), 3);
+    EXPECT_TRUE(same_value(value(list), make_sequence({4, 3})));
+    EXPECT_INTEGER(value(t), 6);
 }
 
 TEST_F(CallsTest, AFunctionThatFallsOffItsEndIsAnError) {

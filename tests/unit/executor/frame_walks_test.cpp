@@ -115,10 +115,11 @@ TEST_F(FrameWalkTest, EveryShapeGetsItsOwnLocalsBackAfterARecursiveCall) {
     }
 }
 
-TEST_F(FrameWalkTest, ArgumentsAreReadAfterTheParametersBeforeThemHaveTheirs) {
+TEST_F(FrameWalkTest, ACallOfItselfReadsItsArgumentsBeforeItsParametersChange) {
     // procedure r(a, b, d): trail = trail * 10 + b; if d > 0 then r(7, a, 0) end if
-    // The second argument names r's own first parameter: the first call
-    // reads it after a = 5, the inner call after a = 7.
+    // The second argument names r's own first parameter: the first call (of
+    // a routine that is not running) reads it after a = 5, the call of
+    // itself before a = 7, so b is 5 both times.
     symbol_t trail = var("trail", 0);
     symbol_t zero = integer(0), one = integer(1), five = integer(5), seven = integer(7), ten = integer(10);
     symbol_t r = begin_routine("r", TK_PROC_NAME, 3);
@@ -129,7 +130,7 @@ TEST_F(FrameWalkTest, ArgumentsAreReadAfterTheParametersBeforeThemHaveTheirs) {
                     /* 13 */ PROC, r, seven, a, zero,
                     /* 18 */ RETURNP, r});
     run({PROC, r, five, a, one, RETURNT});
-    EXPECT_INTEGER(value(trail), 57);
+    EXPECT_INTEGER(value(trail), 55);
     EXPECT_EQ(value(a), UNASSIGNED);
 }
 
@@ -258,8 +259,9 @@ TEST_F(FrameWalkTest, CallsInTailPositionGiveTheirResultToTheFirstCallersTarget)
     EXPECT_EQ(ref_count_of(value(y)), 2);
     // y, z and the temporaries written let go of UNASSIGNED; the targets of
     // the calls in tail position (t3, ot, bt) were never written: the
-    // results went straight on to the first caller's target.
-    EXPECT_EQ(after, before - 8);
+    // results went straight on to the first caller's target. Nor was bl:
+    // the call by id passed its list's element straight to outer.
+    EXPECT_EQ(after, before - 7);
 }
 
 TEST_F(FrameWalkTest, ACallPassingIntegersGoesPastItsParameterChecksAnyOtherRunsThem) {

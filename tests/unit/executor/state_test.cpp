@@ -67,6 +67,7 @@ TEST_F(StateTest, AFreshStartLetsGoOfWhatARunLeft) {
     EXPECT_TRUE(executor.symbol_values.empty());
     EXPECT_TRUE(executor.frame_stack.empty());
     EXPECT_TRUE(executor.routine_frames.empty());
+    EXPECT_TRUE(executor.routine_frame_index.empty());
     EXPECT_TRUE(executor.routine_id_symbols.empty());
     EXPECT_TRUE(executor.variable_id_symbols.empty());
     EXPECT_EQ(executor.trace_mode, 0);

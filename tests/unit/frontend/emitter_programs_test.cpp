@@ -133,7 +133,7 @@ TEST_F(EmitStatements, TestsAndLoops) {
     for (const Golden& g : table) EXPECT_EQ(statement(g.source), g.il) << g.source;
 }
 
-TEST_F(EmitProgram, RecursiveCallsCopyTheParametersTheyPass) {
+TEST_F(EmitProgram, RecursiveCallsPassTheParametersAsTheyAre) {
     compile(
         "function f(object u, object v)\n"
         "  if u then return f(v, u) end if\n"
@@ -141,9 +141,9 @@ TEST_F(EmitProgram, RecursiveCallsCopyTheParametersTheyPass) {
         "end function\n");
     EXPECT_EQ(body("f"),
               "IF u L1\n"
-              "ASSIGN u t1\nPROC f v t1 t1\nRETURNF f t1\n"
+              "PROC f v u t1\nRETURNF f t1\n"
               "L1:\n"
-              "ASSIGN u t1\nASSIGN v t2\nPROC f t1 t2 t2\nRETURNF f t2\n"
+              "PROC f u v t1\nRETURNF f t1\n"
               "BADRETURNF\n");
 }
 

@@ -599,17 +599,17 @@ TEST_F(EmitterTest, ForLoopKeepsLimitAndIncrementUntilItsEnd) {
 
 // ---- calls and returns --------------------------------------------------------------------------
 
-TEST_F(EmitGolden, RecursiveCallsCopyArgumentsTheCallOverwrites) {
-    // Inside f(pa, pb).
+TEST_F(EmitGolden, RecursiveCallsPassTheParametersAsTheyAre) {
+    // Inside f(pa, pb): the executor reads every argument of a call of the
+    // routine itself before the first parameter changes.
     check_table(
         {
-            {"f(pb, pa)", "pb pa @f PROC", "ASSIGN pa t1\nPROC f pb t1 t1\n"},
-            {"f(pa, pb)", "pa pb @f PROC", "ASSIGN pa t1\nASSIGN pb t2\nPROC f t1 t2 t2\n"},
+            {"f(pb, pa)", "pb pa @f PROC", "PROC f pb pa t1\n"},
+            {"f(pa, pb)", "pa pb @f PROC", "PROC f pa pb t1\n"},
             {"f(a, 5)", "a 5 @f PROC", "PROC f a 5 t1\n"},
             {"g(pa, pb)", "pa pb @g PROC", "PROC g pa pb t1\n"},
-            {"n + f(pb, pa): positions count the whole stack", "n pb pa @f PROC",
-             "ASSIGN pb t1\nASSIGN pa t2\nPROC f t1 t2 t2\n"},
-            {"f(pa + 1, pa)", "pa 1 PLUS pa @f PROC", "PLUS1 pa 0 t1\nASSIGN pa t2\nPROC f t1 t2 t2\n"},
+            {"n + f(pb, pa)", "n pb pa @f PROC", "PROC f pb pa t1\n"},
+            {"f(pa + 1, pa)", "pa 1 PLUS pa @f PROC", "PLUS1 pa 0 t1\nPROC f t1 pa t1\n"},
         },
         "f");
 }

@@ -396,9 +396,9 @@ TEST_F(ParseTest, GlobalRoutinesAndDeclarations) {
     EXPECT_EQ(top(), "ASSIGN 3 c\nASSIGN_I c g\nRETURNT\n");
 }
 
-TEST_F(ParseTest, RecursiveCallsCopyTheParametersTheyPassOn) {
+TEST_F(ParseTest, RecursiveCallsPassTheParametersOnAsTheyAre) {
     compile("function f(integer a, integer b)\n    if a then\n        return f(b, a)\n    end if\n    return 0\nend function\n");
-    EXPECT_EQ(body("f"), "INTEGER_CHECK a\nINTEGER_CHECK b\nIF a L1\nASSIGN a t1\nPROC f b t1 t1\nRETURNF f t1\n"
+    EXPECT_EQ(body("f"), "INTEGER_CHECK a\nINTEGER_CHECK b\nIF a L1\nPROC f b a t1\nRETURNF f t1\n"
                          "L1:\nRETURNF f 0\nBADRETURNF\n");
 }
 
