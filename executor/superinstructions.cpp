@@ -52,10 +52,22 @@ bool check_fits(const superinstruction_row& row, const int32_t* first, const int
     return !checks_double_result(row) || check[1] == first[target_offset(row.first)];
 }
 
+// ARITHMETIC_CHAIN: the second instruction runs the row's operator and reads
+// the first one's target.
+bool chain_fits(const superinstruction_row& row, const int32_t* first, const int32_t* end) {
+    static_assert(fixed_length(PLUS) == 4 && fixed_length(DIVIDE) == 4 && fixed_length(RHS_SUBS_I) == 4);
+    const int32_t* second = first + fixed_length(row.first);
+    if (end - second < fixed_length(row.second) || !is_opcode(second[0])) return false;
+    if (opcode_handler[second[0]] != row.second) return false;
+    const int32_t t = first[target_offset(row.first)];
+    return second[1] == t || second[2] == t;
+}
+
 bool run_fits(const superinstruction_row& row, const int32_t* first, const int32_t* end) {
     switch (row.kind) {
         case RunKind::ELEMENT_GROWTH: return element_growth_fits(first, end);
         case RunKind::CHECKED_RESULT: return check_fits(row, first, end);
+        case RunKind::ARITHMETIC_CHAIN: return chain_fits(row, first, end);
         default: return branch_fits(row, first, end);
     }
 }

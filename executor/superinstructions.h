@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "driver/tables/opcode_table.h"
+#include "executor/arithmetic_chains.h"
 #include "executor/control.h"
 #include "executor/handler_support.h"
 #include "executor/inline_bodies.h"
@@ -37,9 +38,13 @@
 //   CHECKED_RESULT   an assignment, a subscript read or an arithmetic
 //                    operation, then the INTEGER_CHECK or ATOM_CHECK that
 //                    follows it (the front end checks a typed variable right
-//                    after each store into it).
+//                    after each store into it);
+//   ARITHMETIC_CHAIN a subscript read or a PLUS, MINUS, MULTIPLY or DIVIDE
+//                    into t, then a PLUS, MINUS, MULTIPLY or DIVIDE (or an
+//                    _I form) that reads t (executor/arithmetic_chains.h);
+//                    the second opcode is the one of its handler.
 // Rows with the same first opcode stand together.
-enum class RunKind : uint8_t { ELEMENT_GROWTH, RELATION_BRANCH, COMPARE_BRANCH, CHECKED_RESULT };
+enum class RunKind : uint8_t { ELEMENT_GROWTH, RELATION_BRANCH, COMPARE_BRANCH, CHECKED_RESULT, ARITHMETIC_CHAIN };
 
 #define TV_RELATION_BRANCHES(X, relation)                            \
     X(relation##_THEN_IF, relation, RELATION_BRANCH, IF)             \
@@ -51,10 +56,18 @@ enum class RunKind : uint8_t { ELEMENT_GROWTH, RELATION_BRANCH, COMPARE_BRANCH, 
     X(op##_THEN_INTEGER_CHECK, op, CHECKED_RESULT, INTEGER_CHECK)      \
     X(op##_THEN_ATOM_CHECK, op, CHECKED_RESULT, ATOM_CHECK)
 
+#define TV_ARITHMETIC_CHAINS(X, first)                                 \
+    X(first##_INTO_PLUS, first, ARITHMETIC_CHAIN, PLUS)                \
+    X(first##_INTO_MINUS, first, ARITHMETIC_CHAIN, MINUS)              \
+    X(first##_INTO_MULTIPLY, first, ARITHMETIC_CHAIN, MULTIPLY)        \
+    X(first##_INTO_DIVIDE, first, ARITHMETIC_CHAIN, DIVIDE)
+
 #define TV_SUPERINSTRUCTIONS(X)                                              \
     X(GROW_READ_ELEMENT, RHS_SUBS, ELEMENT_GROWTH, 0)                        \
     TV_CHECKED_RESULTS(X, RHS_SUBS)                                          \
+    TV_ARITHMETIC_CHAINS(X, RHS_SUBS)                                        \
     X(GROW_FETCHED_ELEMENT, ASSIGN_OP_SUBS, ELEMENT_GROWTH, 0)               \
+    TV_ARITHMETIC_CHAINS(X, ASSIGN_OP_SUBS)                                  \
     TV_RELATION_BRANCHES(X, LESS)                                            \
     TV_RELATION_BRANCHES(X, GREATEREQ)                                       \
     TV_RELATION_BRANCHES(X, EQUALS)                                          \
@@ -72,13 +85,21 @@ enum class RunKind : uint8_t { ELEMENT_GROWTH, RELATION_BRANCH, COMPARE_BRANCH, 
     TV_CHECKED_RESULTS(X, PLUS1)                                             \
     TV_CHECKED_RESULTS(X, PLUS1_I)                                           \
     TV_CHECKED_RESULTS(X, RHS_SUBS_CHECK)                                    \
+    TV_ARITHMETIC_CHAINS(X, RHS_SUBS_CHECK)                                  \
     TV_CHECKED_RESULTS(X, RHS_SUBS_I)                                        \
+    TV_ARITHMETIC_CHAINS(X, RHS_SUBS_I)                                      \
     TV_CHECKED_RESULTS(X, PLUS)                                              \
+    TV_ARITHMETIC_CHAINS(X, PLUS)                                            \
     TV_CHECKED_RESULTS(X, PLUS_I)                                            \
+    TV_ARITHMETIC_CHAINS(X, PLUS_I)                                          \
     TV_CHECKED_RESULTS(X, MINUS)                                             \
+    TV_ARITHMETIC_CHAINS(X, MINUS)                                           \
     TV_CHECKED_RESULTS(X, MINUS_I)                                           \
+    TV_ARITHMETIC_CHAINS(X, MINUS_I)                                         \
     TV_CHECKED_RESULTS(X, MULTIPLY)                                          \
+    TV_ARITHMETIC_CHAINS(X, MULTIPLY)                                        \
     TV_CHECKED_RESULTS(X, DIVIDE)                                            \
+    TV_ARITHMETIC_CHAINS(X, DIVIDE)                                          \
     TV_CHECKED_RESULTS(X, FLOOR_DIV)                                         \
     TV_CHECKED_RESULTS(X, REMAINDER)                                         \
     TV_CHECKED_RESULTS(X, UMINUS)                                            \
@@ -246,6 +267,7 @@ constexpr bool may_run_plain(int32_t super) {
         case RunKind::RELATION_BRANCH: return true;
         case RunKind::COMPARE_BRANCH: return false;
         case RunKind::CHECKED_RESULT: return opcode_handler[row_of(super).first] == RHS_SUBS;
+        case RunKind::ARITHMETIC_CHAIN: return true;
     }
     return true;
 }
@@ -259,6 +281,8 @@ TV_HANDLER_BODY const int32_t* run_superinstruction(const int32_t* ip, object* v
         return relation_branch<super>(ip, v, code);
     } else if constexpr (kind == RunKind::COMPARE_BRANCH) {
         return compare_branch<super>(ip, v, code);
+    } else if constexpr (kind == RunKind::ARITHMETIC_CHAIN) {
+        return arithmetic_chain<row_of(super).first, row_of(super).second>(ip, v);
     } else {
         return checked_result<super>(ip, v, code);
     }
