@@ -63,8 +63,26 @@ bool chain_fits(const superinstruction_row& row, const int32_t* first, const int
     return second[1] == t || second[2] == t;
 }
 
-bool run_fits(const superinstruction_row& row, const int32_t* first, const int32_t* end) {
+// ACCUMULATION_LOOP: total x total, the row's check of total, then the loop
+// end that goes back to the first instruction. The loop variable is neither
+// total nor the limit, and the limit is not total (the loop reads it at every
+// step); x may be the loop variable.
+bool accumulation_loop_fits(const superinstruction_row& row, const int32_t* code, const int32_t* first,
+                            const int32_t* end) {
+    if (end - first < ACCUMULATION_LOOP_WORDS) return false;
+    const int32_t* check = first + 4;
+    const int32_t* loop_end = check + 2;
+    const int32_t total = first[1], x = first[2], top = static_cast<int32_t>(first - code) + 1;
+    if (first[3] != total || x == total) return false;
+    if (check[0] != row.second || check[1] != total) return false;
+    if (loop_end[0] != ENDFOR_INT_UP1 || loop_end[1] != top) return false;
+    const int32_t limit = loop_end[2], i = loop_end[3];
+    return i != total && i != limit && limit != total;
+}
+
+bool run_fits(const superinstruction_row& row, const int32_t* code, const int32_t* first, const int32_t* end) {
     switch (row.kind) {
+        case RunKind::ACCUMULATION_LOOP: return accumulation_loop_fits(row, code, first, end);
         case RunKind::ELEMENT_GROWTH: return element_growth_fits(first, end);
         case RunKind::CHECKED_RESULT: return check_fits(row, first, end);
         case RunKind::ARITHMETIC_CHAIN: return chain_fits(row, first, end);
@@ -88,15 +106,15 @@ constexpr bool rows_of_one_opcode_stand_together() {
 static_assert(rows_of_one_opcode_stand_together());
 
 // The superinstruction whose run starts at `first`, or 0.
-int32_t superinstruction_at(const int32_t* first, const int32_t* end) {
+int32_t superinstruction_at(const int32_t* code, const int32_t* first, const int32_t* end) {
     const int32_t op = first[0];
     if (!is_opcode(op)) return 0;
     for (int32_t super = first_rows[op]; super != 0 && super < SUPER_END && row_of(super).first == op; ++super)
-        if (run_fits(row_of(super), first, end)) return super;
+        if (run_fits(row_of(super), code, first, end)) return super;
     return 0;
 }
 
-// Calls visit(opcode word, end of the code) for every instruction of every
+// Calls visit(code, opcode word, end of the code) for every instruction of every
 // routine's code, in order, up to a malformed one (which the code check
 // reports).
 template <class Visit>
@@ -113,7 +131,7 @@ void for_each_instruction(proc_shape_fn shape, Visit visit) {
             size_t length = instruction_length(words, code.size(), pos, shape);
             *word = written;
             if (length == 0) break;
-            visit(word, words + code.size());
+            visit(words, word, words + code.size());
             pos += length;
         }
     }
@@ -122,11 +140,11 @@ void for_each_instruction(proc_shape_fn shape, Visit visit) {
 }  // namespace
 
 void unmake_superinstructions(proc_shape_fn shape) {
-    for_each_instruction(shape, [](int32_t* word, const int32_t*) { *word = plain_opcode(*word); });
+    for_each_instruction(shape, [](const int32_t*, int32_t* word, const int32_t*) { *word = plain_opcode(*word); });
 }
 
 void make_superinstructions(proc_shape_fn shape) {
-    for_each_instruction(shape, [](int32_t* word, const int32_t* end) {
-        if (int32_t super = superinstruction_at(word, end)) *word = super;
+    for_each_instruction(shape, [](const int32_t* code, int32_t* word, const int32_t* end) {
+        if (int32_t super = superinstruction_at(code, word, end)) *word = super;
     });
 }

@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "driver/tables/opcode_table.h"
+#include "executor/accumulation_loops.h"
 #include "executor/arithmetic_chains.h"
 #include "executor/control.h"
 #include "executor/handler_support.h"
@@ -39,12 +40,16 @@
 //                    operation, then the INTEGER_CHECK or ATOM_CHECK that
 //                    follows it (the front end checks a typed variable right
 //                    after each store into it);
+//   ACCUMULATION_LOOP the whole body of a counted loop: total := total + x
+//                    (or - x), its INTEGER_CHECK or ATOM_CHECK, and the
+//                    ENDFOR_INT_UP1 back to it (executor/accumulation_loops.h);
 //   ARITHMETIC_CHAIN a subscript read or a PLUS, MINUS, MULTIPLY or DIVIDE
 //                    into t, then a PLUS, MINUS, MULTIPLY or DIVIDE (or an
 //                    _I form) that reads t (executor/arithmetic_chains.h);
 //                    the second opcode is the one of its handler.
 // Rows with the same first opcode stand together.
-enum class RunKind : uint8_t { ELEMENT_GROWTH, RELATION_BRANCH, COMPARE_BRANCH, CHECKED_RESULT, ARITHMETIC_CHAIN };
+enum class RunKind : uint8_t { ELEMENT_GROWTH, RELATION_BRANCH, COMPARE_BRANCH, CHECKED_RESULT, ACCUMULATION_LOOP,
+                              ARITHMETIC_CHAIN };
 
 #define TV_RELATION_BRANCHES(X, relation)                            \
     X(relation##_THEN_IF, relation, RELATION_BRANCH, IF)             \
@@ -55,6 +60,10 @@ enum class RunKind : uint8_t { ELEMENT_GROWTH, RELATION_BRANCH, COMPARE_BRANCH, 
 #define TV_CHECKED_RESULTS(X, op)                                      \
     X(op##_THEN_INTEGER_CHECK, op, CHECKED_RESULT, INTEGER_CHECK)      \
     X(op##_THEN_ATOM_CHECK, op, CHECKED_RESULT, ATOM_CHECK)
+
+#define TV_ACCUMULATION_LOOPS(X, op)                                        \
+    X(op##_INTEGER_LOOP, op, ACCUMULATION_LOOP, INTEGER_CHECK)             \
+    X(op##_ATOM_LOOP, op, ACCUMULATION_LOOP, ATOM_CHECK)
 
 #define TV_ARITHMETIC_CHAINS(X, first)                                 \
     X(first##_INTO_PLUS, first, ARITHMETIC_CHAIN, PLUS)                \
@@ -88,12 +97,16 @@ enum class RunKind : uint8_t { ELEMENT_GROWTH, RELATION_BRANCH, COMPARE_BRANCH, 
     TV_ARITHMETIC_CHAINS(X, RHS_SUBS_CHECK)                                  \
     TV_CHECKED_RESULTS(X, RHS_SUBS_I)                                        \
     TV_ARITHMETIC_CHAINS(X, RHS_SUBS_I)                                      \
+    TV_ACCUMULATION_LOOPS(X, PLUS)                                           \
     TV_CHECKED_RESULTS(X, PLUS)                                              \
     TV_ARITHMETIC_CHAINS(X, PLUS)                                            \
+    TV_ACCUMULATION_LOOPS(X, PLUS_I)                                         \
     TV_CHECKED_RESULTS(X, PLUS_I)                                            \
     TV_ARITHMETIC_CHAINS(X, PLUS_I)                                          \
+    TV_ACCUMULATION_LOOPS(X, MINUS)                                          \
     TV_CHECKED_RESULTS(X, MINUS)                                             \
     TV_ARITHMETIC_CHAINS(X, MINUS)                                           \
+    TV_ACCUMULATION_LOOPS(X, MINUS_I)                                        \
     TV_CHECKED_RESULTS(X, MINUS_I)                                           \
     TV_ARITHMETIC_CHAINS(X, MINUS_I)                                         \
     TV_CHECKED_RESULTS(X, MULTIPLY)                                          \
@@ -267,6 +280,7 @@ constexpr bool may_run_plain(int32_t super) {
         case RunKind::RELATION_BRANCH: return true;
         case RunKind::COMPARE_BRANCH: return false;
         case RunKind::CHECKED_RESULT: return opcode_handler[row_of(super).first] == RHS_SUBS;
+        case RunKind::ACCUMULATION_LOOP:
         case RunKind::ARITHMETIC_CHAIN: return true;
     }
     return true;
@@ -281,6 +295,8 @@ TV_HANDLER_BODY const int32_t* run_superinstruction(const int32_t* ip, object* v
         return relation_branch<super>(ip, v, code);
     } else if constexpr (kind == RunKind::COMPARE_BRANCH) {
         return compare_branch<super>(ip, v, code);
+    } else if constexpr (kind == RunKind::ACCUMULATION_LOOP) {
+        return accumulation_loop<row_of(super).first, row_of(super).second>(ip, v);
     } else if constexpr (kind == RunKind::ARITHMETIC_CHAIN) {
         return arithmetic_chain<row_of(super).first, row_of(super).second>(ip, v);
     } else {

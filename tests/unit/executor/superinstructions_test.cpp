@@ -495,4 +495,93 @@ TEST_F(SuperinstructionTest, AChainLeavesADivisionByZeroToThePlainInstruction) {
                 ::testing::ExitedWithCode(1), "attempt to divide by 0");
 }
 
+// for i = from to to do total += x (or -= x) end for, with total checked as
+// an integer or an atom: the whole loop as one superinstruction leaves total
+// and i exactly as the plain instructions leave them, also where a sum
+// leaves the integer range in the middle of the loop, where total is a
+// double shared with its start value, and for sums of doubles that round.
+TEST_F(SuperinstructionTest, AnAccumulationLoopEndsWhereThePlainLoopEnds) {
+    struct loop_case {
+        const char* name;
+        Opcode op;
+        int32_t check;
+        object total, x;  // x 0: the loop variable
+        int32_t from, to;
+    } cases[] = {
+        {"integers", PLUS, INTEGER_CHECK, 0, 0, 1, 1000},
+        {"an _I difference", MINUS_I, INTEGER_CHECK, 7, 3, -5, 5},
+        {"one step", PLUS_I, ATOM_CHECK, 1, 0, 9, 9},
+        {"a sum that leaves the range", PLUS, ATOM_CHECK, MAX_INTEGER_WORD - 100, 0, 1, 40},
+        {"a difference that leaves it", MINUS, ATOM_CHECK, MIN_INTEGER_WORD + 5, 2, 1, 10},
+        {"a double total", PLUS, ATOM_CHECK, box_double(0.5), 0, -3, 300},
+        {"rounding", PLUS, ATOM_CHECK, box_double(0.0), box_double(0.1), 1, 1000},
+        {"a double x", MINUS, ATOM_CHECK, 1, box_double(1e-3), 1, 77},
+        {"a double total checked as an integer", PLUS, INTEGER_CHECK, 0, box_double(2.0), 1, 5},
+        {"up to the last integer", PLUS, ATOM_CHECK, 0, 0, MAX_INTEGER_WORD - 3, MAX_INTEGER_WORD},
+        {"no step", PLUS, ATOM_CHECK, 5, 0, 2, 1},
+    };
+    for (const loop_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        add_reference(c.total), add_reference(c.x);
+        symbol_t total = var("total", c.total), i = var("i", 0), from = integer(c.from), to = integer(c.to);
+        symbol_t one = integer(1), x = c.x == 0 ? i : constant(c.x);
+        // 1: FOR; 8: total op= x; 12: its check; 14: the loop end; 19: RETURNT.
+        std::vector<int32_t> code = {FOR, one, to, from, toplevel_routine, i, 19,
+                                     c.op, total, x, total, c.check, total, ENDFOR_INT_UP1, 8, to, i, one,
+                                     RETURNT};
+        run(code);
+        EXPECT_TRUE(is_superinstruction(code_after_start()[7]));
+        const std::string looped_total = exactly(value(total)), looped_i = exactly(value(i));
+        unmake_superinstructions([](int32_t) { return proc_shape{-1, false}; });
+        add_reference(c.total);
+        store_counted(&executor.symbol_values[total], c.total);
+        store_counted(&executor.symbol_values[i], 0);
+        ExecuteTopLevel();
+        EXPECT_EQ(looped_total, exactly(value(total)));
+        EXPECT_EQ(looped_i, exactly(value(i)));
+        if (is_double(c.total)) {
+            EXPECT_EQ(exactly(entry_of(total).start_value), exactly(c.total));
+        }
+    }
+}
+
+// Only the exact loop becomes one: the loop end must go back to the
+// operation, total must be the operation's first operand and target, and
+// neither the loop variable nor the limit may be total.
+TEST_F(SuperinstructionTest, OnlyAWholeAccumulationLoopBecomesOne) {
+    symbol_t total = var("total", 0), i = var("i", 0), x = var("x", 1), limit = var("limit", 3), one = integer(1);
+    struct fit_case {
+        const char* name;
+        std::vector<int32_t> body;  // at position 1, then RETURNT
+        bool loop;
+    } cases[] = {
+        {"the loop", {PLUS, total, i, total, ATOM_CHECK, total, ENDFOR_INT_UP1, 1, limit, i, one}, true},
+        {"another top", {PLUS, total, i, total, ATOM_CHECK, total, ENDFOR_INT_UP1, 5, limit, i, one}, false},
+        {"another target", {PLUS, total, i, x, ATOM_CHECK, x, ENDFOR_INT_UP1, 1, limit, i, one}, false},
+        {"total twice", {PLUS, total, total, total, ATOM_CHECK, total, ENDFOR_INT_UP1, 1, limit, i, one}, false},
+        {"total as the limit", {PLUS, total, i, total, ATOM_CHECK, total, ENDFOR_INT_UP1, 1, total, i, one}, false},
+        {"total as the loop variable",
+         {PLUS, total, x, total, ATOM_CHECK, total, ENDFOR_INT_UP1, 1, limit, total, one}, false},
+        {"another check", {PLUS, total, i, total, ATOM_CHECK, x, ENDFOR_INT_UP1, 1, limit, i, one}, false},
+        {"a general loop end", {PLUS, total, i, total, ATOM_CHECK, total, ENDFOR_GENERAL, 1, limit, i, one}, false},
+    };
+    for (const fit_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<int32_t> code = c.body;
+        code.push_back(RETURNT);
+        entry_of(toplevel_routine).il_code = code;
+        InitBackEnd(0);
+        const int32_t written = code_after_start()[0];
+        EXPECT_EQ(is_superinstruction(written) && row_of(written).kind == RunKind::ACCUMULATION_LOOP, c.loop);
+    }
+}
+
+// A total or an x that is no atom fails the check as the plain loop does.
+TEST_F(SuperinstructionTest, AnAccumulationLoopLeavesASequenceToThePlainCheck) {
+    symbol_t total = var("total", 0), i = var("i", 0), x = constant(make_sequence({1})), one = integer(1);
+    EXPECT_EXIT((prepare_fatal_path(), run({FOR, one, one, one, toplevel_routine, i, 19, PLUS, total, x, total,
+                                            ATOM_CHECK, total, ENDFOR_INT_UP1, 8, one, i, one, RETURNT})),
+                ::testing::ExitedWithCode(1), "type_check error");
+}
+
 }  // namespace
