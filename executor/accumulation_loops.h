@@ -76,9 +76,11 @@ TV_HANDLER_BODY const int32_t* accumulate_integers(object* total, object* loop_v
 }
 
 // ACCUMULATION_LOOP: total x total; CHECK total; ENDFOR_INT_UP1 top limit i _.
-// nullptr: the plain PLUS runs, from the values as they are.
+// nullptr: the plain PLUS runs, from the values as they are. Out of the
+// dispatch loop's body: a loop of its own there would take registers that
+// the loop keeps for the running code.
 template <int32_t first, int32_t check>
-TV_HANDLER_BODY const int32_t* accumulation_loop(const int32_t* ip, object* v) {
+[[gnu::noinline]] const int32_t* accumulation_loop(const int32_t* ip, object* v) {
     constexpr int32_t handler = opcode_handler[first];
     static_assert(is_accumulation(handler) && (check == ATOM_CHECK || check == INTEGER_CHECK));
     const int32_t* loop_end = ip + 6;
