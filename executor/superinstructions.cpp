@@ -52,17 +52,6 @@ bool check_fits(const superinstruction_row& row, const int32_t* first, const int
     return !checks_double_result(row) || check[1] == first[target_offset(row.first)];
 }
 
-// ARITHMETIC_CHAIN: the second instruction runs the row's operator and reads
-// the first one's target.
-bool chain_fits(const superinstruction_row& row, const int32_t* first, const int32_t* end) {
-    static_assert(fixed_length(PLUS) == 4 && fixed_length(DIVIDE) == 4 && fixed_length(RHS_SUBS_I) == 4);
-    const int32_t* second = first + fixed_length(row.first);
-    if (end - second < fixed_length(row.second) || !is_opcode(second[0])) return false;
-    if (opcode_handler[second[0]] != row.second) return false;
-    const int32_t t = first[target_offset(row.first)];
-    return second[1] == t || second[2] == t;
-}
-
 // ACCUMULATION_LOOP: total x total, the row's check of total, then the loop
 // end that goes back to the first instruction. The loop variable is neither
 // total nor the limit, and the limit is not total (the loop reads it at every
@@ -85,7 +74,6 @@ bool run_fits(const superinstruction_row& row, const int32_t* code, const int32_
         case RunKind::ACCUMULATION_LOOP: return accumulation_loop_fits(row, code, first, end);
         case RunKind::ELEMENT_GROWTH: return element_growth_fits(first, end);
         case RunKind::CHECKED_RESULT: return check_fits(row, first, end);
-        case RunKind::ARITHMETIC_CHAIN: return chain_fits(row, first, end);
         default: return branch_fits(row, first, end);
     }
 }

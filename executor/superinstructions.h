@@ -17,7 +17,6 @@
 
 #include "driver/tables/opcode_table.h"
 #include "executor/accumulation_loops.h"
-#include "executor/arithmetic_chains.h"
 #include "executor/control.h"
 #include "executor/handler_support.h"
 #include "executor/inline_bodies.h"
@@ -42,14 +41,9 @@
 //                    after each store into it);
 //   ACCUMULATION_LOOP the whole body of a counted loop: total := total + x
 //                    (or - x), its INTEGER_CHECK or ATOM_CHECK, and the
-//                    ENDFOR_INT_UP1 back to it (executor/accumulation_loops.h);
-//   ARITHMETIC_CHAIN a subscript read or a PLUS, MINUS, MULTIPLY or DIVIDE
-//                    into t, then a PLUS, MINUS, MULTIPLY or DIVIDE (or an
-//                    _I form) that reads t (executor/arithmetic_chains.h);
-//                    the second opcode is the one of its handler.
+//                    ENDFOR_INT_UP1 back to it (executor/accumulation_loops.h).
 // Rows with the same first opcode stand together.
-enum class RunKind : uint8_t { ELEMENT_GROWTH, RELATION_BRANCH, COMPARE_BRANCH, CHECKED_RESULT, ACCUMULATION_LOOP,
-                              ARITHMETIC_CHAIN };
+enum class RunKind : uint8_t { ELEMENT_GROWTH, RELATION_BRANCH, COMPARE_BRANCH, CHECKED_RESULT, ACCUMULATION_LOOP };
 
 #define TV_RELATION_BRANCHES(X, relation)                            \
     X(relation##_THEN_IF, relation, RELATION_BRANCH, IF)             \
@@ -65,18 +59,10 @@ enum class RunKind : uint8_t { ELEMENT_GROWTH, RELATION_BRANCH, COMPARE_BRANCH, 
     X(op##_INTEGER_LOOP, op, ACCUMULATION_LOOP, INTEGER_CHECK)             \
     X(op##_ATOM_LOOP, op, ACCUMULATION_LOOP, ATOM_CHECK)
 
-#define TV_ARITHMETIC_CHAINS(X, first)                                 \
-    X(first##_INTO_PLUS, first, ARITHMETIC_CHAIN, PLUS)                \
-    X(first##_INTO_MINUS, first, ARITHMETIC_CHAIN, MINUS)              \
-    X(first##_INTO_MULTIPLY, first, ARITHMETIC_CHAIN, MULTIPLY)        \
-    X(first##_INTO_DIVIDE, first, ARITHMETIC_CHAIN, DIVIDE)
-
 #define TV_SUPERINSTRUCTIONS(X)                                              \
     X(GROW_READ_ELEMENT, RHS_SUBS, ELEMENT_GROWTH, 0)                        \
     TV_CHECKED_RESULTS(X, RHS_SUBS)                                          \
-    TV_ARITHMETIC_CHAINS(X, RHS_SUBS)                                        \
     X(GROW_FETCHED_ELEMENT, ASSIGN_OP_SUBS, ELEMENT_GROWTH, 0)               \
-    TV_ARITHMETIC_CHAINS(X, ASSIGN_OP_SUBS)                                  \
     TV_RELATION_BRANCHES(X, LESS)                                            \
     TV_RELATION_BRANCHES(X, GREATEREQ)                                       \
     TV_RELATION_BRANCHES(X, EQUALS)                                          \
@@ -94,25 +80,17 @@ enum class RunKind : uint8_t { ELEMENT_GROWTH, RELATION_BRANCH, COMPARE_BRANCH, 
     TV_CHECKED_RESULTS(X, PLUS1)                                             \
     TV_CHECKED_RESULTS(X, PLUS1_I)                                           \
     TV_CHECKED_RESULTS(X, RHS_SUBS_CHECK)                                    \
-    TV_ARITHMETIC_CHAINS(X, RHS_SUBS_CHECK)                                  \
     TV_CHECKED_RESULTS(X, RHS_SUBS_I)                                        \
-    TV_ARITHMETIC_CHAINS(X, RHS_SUBS_I)                                      \
     TV_ACCUMULATION_LOOPS(X, PLUS)                                           \
     TV_CHECKED_RESULTS(X, PLUS)                                              \
-    TV_ARITHMETIC_CHAINS(X, PLUS)                                            \
     TV_ACCUMULATION_LOOPS(X, PLUS_I)                                         \
     TV_CHECKED_RESULTS(X, PLUS_I)                                            \
-    TV_ARITHMETIC_CHAINS(X, PLUS_I)                                          \
     TV_ACCUMULATION_LOOPS(X, MINUS)                                          \
     TV_CHECKED_RESULTS(X, MINUS)                                             \
-    TV_ARITHMETIC_CHAINS(X, MINUS)                                           \
     TV_ACCUMULATION_LOOPS(X, MINUS_I)                                        \
     TV_CHECKED_RESULTS(X, MINUS_I)                                           \
-    TV_ARITHMETIC_CHAINS(X, MINUS_I)                                         \
     TV_CHECKED_RESULTS(X, MULTIPLY)                                          \
-    TV_ARITHMETIC_CHAINS(X, MULTIPLY)                                        \
     TV_CHECKED_RESULTS(X, DIVIDE)                                            \
-    TV_ARITHMETIC_CHAINS(X, DIVIDE)                                          \
     TV_CHECKED_RESULTS(X, FLOOR_DIV)                                         \
     TV_CHECKED_RESULTS(X, REMAINDER)                                         \
     TV_CHECKED_RESULTS(X, UMINUS)                                            \
@@ -280,8 +258,7 @@ constexpr bool may_run_plain(int32_t super) {
         case RunKind::RELATION_BRANCH: return true;
         case RunKind::COMPARE_BRANCH: return false;
         case RunKind::CHECKED_RESULT: return opcode_handler[row_of(super).first] == RHS_SUBS;
-        case RunKind::ACCUMULATION_LOOP:
-        case RunKind::ARITHMETIC_CHAIN: return true;
+        case RunKind::ACCUMULATION_LOOP: return true;
     }
     return true;
 }
@@ -297,8 +274,6 @@ TV_HANDLER_BODY const int32_t* run_superinstruction(const int32_t* ip, object* v
         return compare_branch<super>(ip, v, code);
     } else if constexpr (kind == RunKind::ACCUMULATION_LOOP) {
         return accumulation_loop<row_of(super).first, row_of(super).second>(ip, v);
-    } else if constexpr (kind == RunKind::ARITHMETIC_CHAIN) {
-        return arithmetic_chain<row_of(super).first, row_of(super).second>(ip, v);
     } else {
         return checked_result<super>(ip, v, code);
     }

@@ -37,7 +37,7 @@ TEST_F(SuperinstructionTest, OnlyTheExactRunsBecomeOne) {
         {"another index", {RHS_SUBS, b, k, t, APPEND, t, x, t, ASSIGN_SUBS, b, x, t}, RHS_SUBS},
         {"the element appended to itself", {RHS_SUBS, b, k, t, APPEND, t, t, t, ASSIGN_SUBS, b, k, t}, RHS_SUBS},
         {"the target is the index", {RHS_SUBS, b, k, k, APPEND, k, x, k, ASSIGN_SUBS, b, k, k}, RHS_SUBS},
-        {"no growth between", {RHS_SUBS, b, k, t, PLUS, t, x, t, ASSIGN_SUBS, b, k, t}, RHS_SUBS_INTO_PLUS},
+        {"no growth between", {RHS_SUBS, b, k, t, PLUS, t, x, t, ASSIGN_SUBS, b, k, t}, RHS_SUBS},
         {"an integer read", {RHS_SUBS_I, b, k, t, APPEND, t, x, t, ASSIGN_SUBS, b, k, t}, RHS_SUBS_I},
         {"a variable between", {RHS_SUBS, b, k, x, APPEND, x, k, x, ASSIGN_SUBS, b, k, x}, RHS_SUBS},
         {"less, if", {LESS, k, x, t, IF, t, 1}, LESS_THEN_IF},
@@ -62,14 +62,6 @@ TEST_F(SuperinstructionTest, OnlyTheExactRunsBecomeOne) {
         {"a quotient and another atom check", {DIVIDE, k, x, t, ATOM_CHECK, u}, DIVIDE},
         {"a difference and another atom check", {MINUS, k, x, t, ATOM_CHECK, k}, MINUS},
         {"a sum and another integer check", {PLUS, k, x, t, INTEGER_CHECK, u}, PLUS_THEN_INTEGER_CHECK},
-        {"a sum into a product", {PLUS, k, x, t, MULTIPLY, t, x, u}, PLUS_INTO_MULTIPLY},
-        {"a quotient into an _I sum of itself", {DIVIDE, k, x, t, PLUS_I, t, t, u}, DIVIDE_INTO_PLUS},
-        {"a read into a difference", {RHS_SUBS, b, k, t, MINUS, x, t, u}, RHS_SUBS_INTO_MINUS},
-        {"an op= fetch into a sum", {ASSIGN_OP_SUBS, b, k, t, PLUS, t, x, t}, ASSIGN_OP_SUBS_INTO_PLUS},
-        {"an _I difference into a quotient", {MINUS_I, k, x, t, DIVIDE, x, t, u}, MINUS_I_INTO_DIVIDE},
-        {"a sum the next does not read", {PLUS, k, x, t, MULTIPLY, x, x, t}, PLUS},
-        {"a product into a remainder", {MULTIPLY, k, x, t, REMAINDER, t, x, u}, MULTIPLY},
-        {"a halving into a sum", {DIV2, k, 0, t, PLUS, t, x, u}, DIV2},
     };
     for (const run_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -388,111 +380,6 @@ std::string exactly(object x) {
         return text;
     }
     return "sequence " + show(x);
-}
-
-// Two arithmetic instructions, the second reading the first one's target,
-// and the check that may follow: done as a chain, they leave t and u (and
-// the checked variable) exactly as the plain instructions leave them, run
-// one by one. Integers within and beyond the range, the handlers' integer
-// rules for products and quotients, doubles, mixed pairs, -0.0, infinities
-// and NaNs, the target read as either operand or both, and operands that
-// are sequences (the table's element-by-element results).
-TEST_F(SuperinstructionTest, AnArithmeticChainGivesWhatThePlainInstructionsGive) {
-    const object nan = box_double(__builtin_nan("")), inf = box_double(__builtin_inf());
-    enum reads { T_FIRST, T_SECOND, T_BOTH };
-    struct chain_case {
-        Opcode first, second;
-        object a, b, c;
-        reads how;
-        int32_t check;  // 0, or the check of u that follows
-    } cases[] = {
-        {PLUS, MINUS, 5, 7, 2, T_FIRST, INTEGER_CHECK},
-        {PLUS, PLUS, MAX_INTEGER_WORD, 1, 1, T_FIRST, 0},               // the sum leaves the range
-        {MINUS, PLUS, MIN_INTEGER_WORD, 1, MAX_INTEGER_WORD, T_SECOND, 0},
-        {MINUS_I, MINUS, 3, 1, MIN_INTEGER_WORD, T_FIRST, ATOM_CHECK},
-        {PLUS_I, MULTIPLY, 32760, 7, 16383, T_FIRST, 0},                // the largest integer product
-        {PLUS, MULTIPLY, 32760, 8, 2, T_FIRST, 0},                      // a fitting product as a double
-        {MULTIPLY, MULTIPLY, -32768, 16383, 1, T_FIRST, 0},
-        {MULTIPLY, PLUS, 40000, 2, 1, T_BOTH, ATOM_CHECK},
-        {PLUS, DIVIDE, 4, 2, 3, T_FIRST, 0},                            // 6 / 3: an integer
-        {PLUS, DIVIDE, 4, 3, 2, T_FIRST, ATOM_CHECK},                   // 7 / 2: a double
-        {MINUS, DIVIDE, MIN_INTEGER_WORD, 0, -1, T_FIRST, 0},           // leaves the range
-        {DIVIDE, MINUS, 1, 3, 1, T_FIRST, 0},
-        {DIVIDE, MULTIPLY, -7, 7, 5, T_SECOND, INTEGER_CHECK},
-        {PLUS, MINUS, box_double(0.1), box_double(0.2), box_double(0.3), T_FIRST, ATOM_CHECK},
-        {MULTIPLY, PLUS, box_double(1.1), 3, box_double(2.5), T_SECOND, 0},
-        {MINUS, MULTIPLY, box_double(-0.0), box_double(0.0), 1, T_FIRST, 0},   // -0.0 stays a double
-        {MINUS, PLUS, box_double(1.5), box_double(0.5), 0, T_FIRST, INTEGER_CHECK},  // narrowed by the check
-        {PLUS, MINUS, inf, 1, inf, T_FIRST, 0},                         // inf - inf
-        {MULTIPLY, DIVIDE, nan, 2, box_double(4.0), T_SECOND, 0},
-        {DIVIDE, PLUS, box_double(1.0), box_double(1e-320), -5, T_BOTH, 0},
-        {DIVIDE, DIVIDE, 1, inf, -1, T_FIRST, 0},  // 0.0 / -1 is -0.0
-        {PLUS, MULTIPLY, make_sequence({1, box_double(2.5)}), 1, 3, T_FIRST, 0},
-        {PLUS, MINUS, 2, 3, make_sequence({1, 2}), T_SECOND, 0},
-        {MULTIPLY, PLUS, 2, box_double(0.5), make_sequence({}), T_FIRST, 0},
-    };
-    for (const chain_case& c : cases) {
-        SCOPED_TRACE(std::string(opcode_names[c.first]) + " " + opcode_names[c.second] + " " + exactly(c.a) + ", " +
-                     exactly(c.b) + ", " + exactly(c.c));
-        add_reference(c.a), add_reference(c.b), add_reference(c.c);
-        symbol_t a = constant(c.a), b = constant(c.b), k = constant(c.c);
-        symbol_t t = var("t", box_double(9.0)), u = var("u", 4);
-        std::vector<int32_t> code = {c.first, a, b, t, c.second};
-        if (c.how == T_FIRST) code.insert(code.end(), {t, k, u});
-        if (c.how == T_SECOND) code.insert(code.end(), {k, t, u});
-        if (c.how == T_BOTH) code.insert(code.end(), {t, t, u});
-        if (c.check) code.insert(code.end(), {c.check, u});
-        code.push_back(RETURNT);
-        run(code);
-        EXPECT_TRUE(is_superinstruction(code_after_start()[0]));
-        const std::string chained_t = exactly(value(t)), chained_u = exactly(value(u));
-        // Again with the plain code, from the same start values.
-        unmake_superinstructions([](int32_t) { return proc_shape{-1, false}; });
-        store_counted(&executor.symbol_values[t], box_double(9.0));
-        store_counted(&executor.symbol_values[u], 4);
-        ExecuteTopLevel();
-        EXPECT_EQ(chained_t, exactly(value(t)));
-        EXPECT_EQ(chained_u, exactly(value(u)));
-    }
-}
-
-// A read of an element into t, then arithmetic on t: atoms go on in the
-// chain, a sequence element and a read outside the fast path are the plain
-// code's, which reports what it must.
-TEST_F(SuperinstructionTest, AReadIntoArithmeticGivesWhatThePlainInstructionsGive) {
-    symbol_t list = constant(make_sequence({box_double(0.25), 3, make_sequence({1})}));
-    symbol_t two = integer(2);
-    struct read_case {
-        object index;
-        const char* t;
-        const char* u;
-    } cases[] = {
-        {1, "double 0.25 (3fd0000000000000)", "double 0.5 (3fe0000000000000)"},
-        {2, "integer 3", "integer 6"},
-        {3, "sequence {1}", "sequence {2}"},
-    };
-    for (const read_case& c : cases) {
-        SCOPED_TRACE(c.t);
-        symbol_t index = integer(c.index), t = temp(), u = var("u", 0);
-        run({RHS_SUBS, list, index, t, MULTIPLY, t, two, u, RETURNT});
-        EXPECT_EQ(code_after_start()[0], RHS_SUBS_INTO_MULTIPLY);
-        EXPECT_EQ(exactly(value(t)), c.t);
-        EXPECT_EQ(exactly(value(u)), c.u);
-    }
-    EXPECT_EQ(ref_count_of(value(list)), 2);  // its slot and its start value
-    symbol_t past = integer(4), t = temp(), u = var("u", 0);
-    EXPECT_EXIT((prepare_fatal_path(), run({RHS_SUBS, list, past, t, PLUS, t, two, u, RETURNT})),
-                ::testing::ExitedWithCode(1), "subscript value 4 is out of bounds, reading from a sequence of length 3");
-}
-
-// A division by zero in either instruction is reported by the plain
-// instruction, after the first one's result is stored.
-TEST_F(SuperinstructionTest, AChainLeavesADivisionByZeroToThePlainInstruction) {
-    symbol_t one = integer(1), zero = real(-0.0), t = var("t", 0), u = var("u", 0), marks = var("marks", 0);
-    EXPECT_EXIT((prepare_fatal_path(), run({DIVIDE, one, zero, t, PLUS, t, one, u, RETURNT})),
-                ::testing::ExitedWithCode(1), "attempt to divide by 0");
-    EXPECT_EXIT((prepare_fatal_path(), run({MINUS, one, one, t, DIVIDE, one, t, u, ASSIGN, one, marks, RETURNT})),
-                ::testing::ExitedWithCode(1), "attempt to divide by 0");
 }
 
 // for i = from to to do total += x (or -= x) end for, with total checked as
