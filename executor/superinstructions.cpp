@@ -69,8 +69,41 @@ bool accumulation_loop_fits(const superinstruction_row& row, const int32_t* code
     return i != total && i != limit && limit != total;
 }
 
+// Whether the instruction at `at` (inside the code, as its plain opcode)
+// stores into t without reading it first: its operands are only symbols it
+// reads (none of them t), fillers, and targets, one of them t.
+bool overwrites_unread(const int32_t* at, const int32_t* end, int32_t t) {
+    const int32_t op = plain_opcode(at[0]);
+    if (!is_opcode(op) || fixed_length(op) == 0 || end - at < fixed_length(op)) return false;
+    bool stores = false;
+    for (int32_t k = 0; opcode_operands[op][k]; ++k) {
+        const char role = opcode_operands[op][k];
+        const int32_t word = at[k + 1];
+        if (role == 's' && word == t) return false;
+        if (role == 't' && word == t) stores = true;
+        if (role != 's' && role != 't' && role != '0') return false;
+    }
+    return stores;
+}
+
+// UNKEPT_RELATION_BRANCH: a RELATION_BRANCH run whose t is a temporary (no
+// report or crash routine shows it) that both ways on overwrite unread.
+bool unkept_branch_fits(const superinstruction_row& row, const int32_t* code, const int32_t* first,
+                        const int32_t* end) {
+    if (!branch_fits(row, first, end)) return false;
+    const int32_t t = first[3];
+    if (!symbol_table.is_symbol(t) || entry_of(t).storage != STORAGE_TEMP) return false;
+    const int32_t* branch = first + 4;
+    const int32_t length = fixed_length(row.second);
+    const int32_t* on = branch + length;
+    const int32_t* jumped = code + branch[length - 1] - 1;
+    return on < end && overwrites_unread(on, end, t) && jumped >= code && jumped < end &&
+           overwrites_unread(jumped, end, t);
+}
+
 bool run_fits(const superinstruction_row& row, const int32_t* code, const int32_t* first, const int32_t* end) {
     switch (row.kind) {
+        case RunKind::UNKEPT_RELATION_BRANCH: return unkept_branch_fits(row, code, first, end);
         case RunKind::ACCUMULATION_LOOP: return accumulation_loop_fits(row, code, first, end);
         case RunKind::ELEMENT_GROWTH: return element_growth_fits(first, end);
         case RunKind::CHECKED_RESULT: return check_fits(row, first, end);

@@ -33,6 +33,11 @@
 //   RELATION_BRANCH  a relation of two atoms into t, then the conditional
 //                    jump on t: IF or WHILE (jump when false), NOT_IFW (when
 //                    true), SC1_AND_IF (when false) or SC1_OR_IF (when true);
+//   UNKEPT_RELATION_BRANCH  the same run where t is a temporary that the
+//                    instruction after the jump and the one jumped to both
+//                    overwrite without reading it: the jump alone uses the
+//                    relation's value, and t is left as it is (it keeps a
+//                    double cell the next sum can fill in place);
 //   COMPARE_BRANCH   compare(a, b) into t, then a fused comparison of t
 //                    (LESS_IFW .. GREATER_IFW or their _I forms);
 //   CHECKED_RESULT   an assignment, a subscript read or an arithmetic
@@ -43,9 +48,20 @@
 //                    (or - x), its INTEGER_CHECK or ATOM_CHECK, and the
 //                    ENDFOR_INT_UP1 back to it (executor/accumulation_loops.h).
 // Rows with the same first opcode stand together.
-enum class RunKind : uint8_t { ELEMENT_GROWTH, RELATION_BRANCH, COMPARE_BRANCH, CHECKED_RESULT, ACCUMULATION_LOOP };
+enum class RunKind : uint8_t {
+    ELEMENT_GROWTH,
+    RELATION_BRANCH,
+    UNKEPT_RELATION_BRANCH,
+    COMPARE_BRANCH,
+    CHECKED_RESULT,
+    ACCUMULATION_LOOP
+};
 
-#define TV_RELATION_BRANCHES(X, relation)                            \
+#define TV_RELATION_BRANCHES(X, relation)                                           \
+    X(relation##_UNKEPT_THEN_IF, relation, UNKEPT_RELATION_BRANCH, IF)              \
+    X(relation##_UNKEPT_THEN_NOT_IF, relation, UNKEPT_RELATION_BRANCH, NOT_IFW)     \
+    X(relation##_UNKEPT_THEN_AND_IF, relation, UNKEPT_RELATION_BRANCH, SC1_AND_IF)  \
+    X(relation##_UNKEPT_THEN_OR_IF, relation, UNKEPT_RELATION_BRANCH, SC1_OR_IF)    \
     X(relation##_THEN_IF, relation, RELATION_BRANCH, IF)             \
     X(relation##_THEN_NOT_IF, relation, RELATION_BRANCH, NOT_IFW)    \
     X(relation##_THEN_AND_IF, relation, RELATION_BRANCH, SC1_AND_IF) \
@@ -183,7 +199,8 @@ constexpr int32_t ELEMENT_GROWTH_WORDS = 12;
 // RELATION_BRANCH: a b t; then IF/WHILE t j, NOT_IFW t j, SC1_AND_IF t _ j
 // or SC1_OR_IF t _ j. Two atoms are compared as the relation's inline rules
 // compare them and t receives 1 or 0, which as an integer passes the jump's
-// atom test; anything else is left to the plain code.
+// atom test; anything else is left to the plain code. UNKEPT_RELATION_BRANCH
+// does the same without the store into t, whose value no instruction reads.
 constexpr bool jumps_when_true(int32_t branch) { return branch == NOT_IFW || branch == SC1_OR_IF; }
 
 template <int32_t super>
@@ -200,7 +217,7 @@ TV_HANDLER_BODY const int32_t* relation_branch(const int32_t* ip, object* v, con
     } else {
         return nullptr;
     }
-    store_value(&v[ip[3]], holds);
+    if constexpr (row.kind == RunKind::RELATION_BRANCH) store_value(&v[ip[3]], holds);
     const int32_t* branch = ip + 4;
     constexpr int32_t length = fixed_length(row.second);
     const bool jump = jumps_when_true(row.second) ? holds : !holds;
@@ -255,7 +272,8 @@ TV_HANDLER_BODY const int32_t* checked_result(const int32_t* ip, object* v, cons
 constexpr bool may_run_plain(int32_t super) {
     switch (row_of(super).kind) {
         case RunKind::ELEMENT_GROWTH:
-        case RunKind::RELATION_BRANCH: return true;
+        case RunKind::RELATION_BRANCH:
+        case RunKind::UNKEPT_RELATION_BRANCH: return true;
         case RunKind::COMPARE_BRANCH: return false;
         case RunKind::CHECKED_RESULT: return opcode_handler[row_of(super).first] == RHS_SUBS;
         case RunKind::ACCUMULATION_LOOP: return true;
@@ -268,7 +286,7 @@ TV_HANDLER_BODY const int32_t* run_superinstruction(const int32_t* ip, object* v
     constexpr RunKind kind = row_of(super).kind;
     if constexpr (kind == RunKind::ELEMENT_GROWTH) {
         return grow_element_fast(ip, v) ? ip + ELEMENT_GROWTH_WORDS : nullptr;
-    } else if constexpr (kind == RunKind::RELATION_BRANCH) {
+    } else if constexpr (kind == RunKind::RELATION_BRANCH || kind == RunKind::UNKEPT_RELATION_BRANCH) {
         return relation_branch<super>(ip, v, code);
     } else if constexpr (kind == RunKind::COMPARE_BRANCH) {
         return compare_branch<super>(ip, v, code);

@@ -471,4 +471,53 @@ TEST_F(SuperinstructionTest, AnAccumulationLoopLeavesASequenceToThePlainCheck) {
                 ::testing::ExitedWithCode(1), "type_check error");
 }
 
+// A relation and its jump leave t as it is only where t is a temporary that
+// the instruction after the jump and the one jumped to both overwrite
+// without reading it.
+TEST_F(SuperinstructionTest, ARelationsResultIsLeftUnkeptOnlyWhereNothingReadsIt) {
+    symbol_t k = var("k", 1), x = var("x", 2), variable = var("variable", 0), t = temp(), u = temp();
+    auto with_kind = [](int32_t word) { return is_superinstruction(word) ? row_of(word).kind : RunKind::ELEMENT_GROWTH; };
+    struct unkept_case {
+        const char* name;
+        std::vector<int32_t> code;  // 1: the relation, 5: its jump, then the two ways on
+        bool unkept;
+    } cases[] = {
+        {"a jump to the return", {LESS, k, x, t, IF, t, 12, PLUS, k, x, t, RETURNT}, false},
+        {"both overwrite, the jump to the second",
+         {LESS, k, x, t, WHILE, t, 14, PLUS, k, x, t, ELSE, 18, MINUS, x, k, t, RETURNT}, true},
+        {"a read first", {LESS, k, x, t, IF, t, 14, PLUS, t, x, t, ELSE, 18, MINUS, x, k, t, RETURNT}, false},
+        {"a read where it jumps",
+         {LESS, k, x, t, IF, t, 14, PLUS, k, x, t, ELSE, 17, ASSIGN, t, u, RETURNT}, false},
+        {"another target", {LESS, k, x, t, IF, t, 14, PLUS, k, x, u, ELSE, 18, MINUS, x, k, t, RETURNT}, false},
+        {"a variable", {LESS, k, x, variable, IF, variable, 14, PLUS, k, x, variable, ELSE, 18, MINUS, x, k,
+                        variable, RETURNT}, false},
+        {"a read of an element into it",
+         {GREATER, k, x, t, SC1_AND_IF, t, t, 15, RHS_SUBS, k, x, t, ELSE, 19, PLUS1, k, 0, t, RETURNT}, true},
+    };
+    for (const unkept_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        entry_of(toplevel_routine).il_code = c.code;
+        InitBackEnd(0);
+        EXPECT_EQ(with_kind(code_after_start()[0]) == RunKind::UNKEPT_RELATION_BRANCH, c.unkept);
+    }
+}
+
+// Where it is left unkept, t keeps the double it held, the jump goes where
+// the plain code goes, and the next sum fills t's cell in place.
+TEST_F(SuperinstructionTest, AnUnkeptRelationJumpsAsThePlainCodeDoes) {
+    for (bool holds : {true, false}) {
+        SCOPED_TRACE(holds);
+        symbol_t a = real(holds ? 1.5 : 2.5), b = real(2.0), half = real(0.5), marks = var("marks", 0);
+        symbol_t t = temp(), one = integer(1), two = integer(2);
+        // 1: t := 0.5 + 0.5 (a cell of t's own); 5: t := a < b; 9: to 21 unless t;
+        // 12: t := a + b; 16: marks := 1; 19: to 28; 21: t := a - b; 25: marks := 2; 28: RETURNT
+        run({PLUS, half, half, t, LESS, a, b, t, IF, t, 21, PLUS, a, b, t, ASSIGN, one, marks, ELSE, 28,
+             MINUS, a, b, t, ASSIGN, two, marks, RETURNT});
+        EXPECT_EQ(row_of(code_after_start()[4]).kind, RunKind::UNKEPT_RELATION_BRANCH);
+        EXPECT_INTEGER(value(marks), holds ? 1 : 2);
+        EXPECT_DOUBLE_VALUE(value(t), holds ? 3.5 : 0.5);
+        EXPECT_EQ(ref_count_of(value(t)), 1);
+    }
+}
+
 }  // namespace
