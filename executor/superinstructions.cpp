@@ -101,8 +101,16 @@ bool unkept_branch_fits(const superinstruction_row& row, const int32_t* code, co
            overwrites_unread(jumped, end, t);
 }
 
+// LOOP_TEST: the instruction the ENDWHILE jumps to is the row's fused
+// comparison (an _I form does what the plain form does).
+bool loop_test_fits(const superinstruction_row& row, const int32_t* code, const int32_t* first) {
+    const int32_t op = code[first[1] - 1];  // a plain opcode: no run starts with a comparison
+    return is_opcode(op) && opcode_handler[op] == row.second;
+}
+
 bool run_fits(const superinstruction_row& row, const int32_t* code, const int32_t* first, const int32_t* end) {
     switch (row.kind) {
+        case RunKind::LOOP_TEST: return loop_test_fits(row, code, first);
         case RunKind::UNKEPT_RELATION_BRANCH: return unkept_branch_fits(row, code, first, end);
         case RunKind::ACCUMULATION_LOOP: return accumulation_loop_fits(row, code, first, end);
         case RunKind::ELEMENT_GROWTH: return element_growth_fits(first, end);

@@ -44,6 +44,9 @@
 //                    operation, then the INTEGER_CHECK or ATOM_CHECK that
 //                    follows it (the front end checks a typed variable right
 //                    after each store into it);
+//   LOOP_TEST        the ENDWHILE at the end of a while loop's body and the
+//                    fused comparison it jumps back to (LESS_IFW ..
+//                    GREATER_IFW or an _I form), the loop's test;
 //   ACCUMULATION_LOOP the whole body of a counted loop: total := total + x
 //                    (or - x), its INTEGER_CHECK or ATOM_CHECK, and the
 //                    ENDFOR_INT_UP1 back to it (executor/accumulation_loops.h).
@@ -54,6 +57,7 @@ enum class RunKind : uint8_t {
     UNKEPT_RELATION_BRANCH,
     COMPARE_BRANCH,
     CHECKED_RESULT,
+    LOOP_TEST,
     ACCUMULATION_LOOP
 };
 
@@ -76,6 +80,12 @@ enum class RunKind : uint8_t {
     X(op##_ATOM_LOOP, op, ACCUMULATION_LOOP, ATOM_CHECK)
 
 #define TV_SUPERINSTRUCTIONS(X)                                              \
+    X(ENDWHILE_THEN_LESS_IFW, ENDWHILE, LOOP_TEST, LESS_IFW)                 \
+    X(ENDWHILE_THEN_GREATEREQ_IFW, ENDWHILE, LOOP_TEST, GREATEREQ_IFW)       \
+    X(ENDWHILE_THEN_EQUALS_IFW, ENDWHILE, LOOP_TEST, EQUALS_IFW)             \
+    X(ENDWHILE_THEN_NOTEQ_IFW, ENDWHILE, LOOP_TEST, NOTEQ_IFW)               \
+    X(ENDWHILE_THEN_LESSEQ_IFW, ENDWHILE, LOOP_TEST, LESSEQ_IFW)             \
+    X(ENDWHILE_THEN_GREATER_IFW, ENDWHILE, LOOP_TEST, GREATER_IFW)           \
     X(GROW_READ_ELEMENT, RHS_SUBS, ELEMENT_GROWTH, 0)                        \
     TV_CHECKED_RESULTS(X, RHS_SUBS)                                          \
     X(GROW_FETCHED_ELEMENT, ASSIGN_OP_SUBS, ELEMENT_GROWTH, 0)               \
@@ -274,7 +284,8 @@ constexpr bool may_run_plain(int32_t super) {
         case RunKind::ELEMENT_GROWTH:
         case RunKind::RELATION_BRANCH:
         case RunKind::UNKEPT_RELATION_BRANCH: return true;
-        case RunKind::COMPARE_BRANCH: return false;
+        case RunKind::COMPARE_BRANCH:
+        case RunKind::LOOP_TEST: return false;
         case RunKind::CHECKED_RESULT: return opcode_handler[row_of(super).first] == RHS_SUBS;
         case RunKind::ACCUMULATION_LOOP: return true;
     }
@@ -290,6 +301,9 @@ TV_HANDLER_BODY const int32_t* run_superinstruction(const int32_t* ip, object* v
         return relation_branch<super>(ip, v, code);
     } else if constexpr (kind == RunKind::COMPARE_BRANCH) {
         return compare_branch<super>(ip, v, code);
+    } else if constexpr (kind == RunKind::LOOP_TEST) {
+        // The jump back, then the test there as its own handler does it.
+        return run_relation_ifw<row_of(super).second>(jump_to(code, ip[1]), v, code);
     } else if constexpr (kind == RunKind::ACCUMULATION_LOOP) {
         return accumulation_loop<row_of(super).first, row_of(super).second>(ip, v);
     } else {

@@ -520,4 +520,41 @@ TEST_F(SuperinstructionTest, AnUnkeptRelationJumpsAsThePlainCodeDoes) {
     }
 }
 
+// i = start; while i rel limit do i += 1 end while: the ENDWHILE and the
+// test it jumps back to run as one, and the loop ends where the plain one
+// ends, for integers, doubles and a sequence (compared as an object).
+TEST_F(SuperinstructionTest, AWhileLoopsJumpBackAndTestEndWhereThePlainOnesEnd) {
+    struct loop_case {
+        Opcode test;
+        object start, limit;
+    } cases[] = {
+        {LESS_IFW_I, 0, 5},
+        {LESSEQ_IFW, 0, 5},
+        {NOTEQ_IFW_I, -3, 4},
+        {GREATER_IFW, 0, -1},
+        {LESS_IFW, box_double(0.5), 3},
+        {LESSEQ_IFW, 1, box_double(2.5)},
+        {LESS_IFW, 0, make_sequence({})},  // every atom is below every sequence: to the range's end
+    };
+    for (const loop_case& c : cases) {
+        SCOPED_TRACE(opcode_names[c.test]);
+        add_reference(c.start);
+        const bool endless = is_sequence(c.limit);
+        symbol_t i = var("i", c.start), limit = constant(c.limit), cap = integer(40);
+        // 1: to 17 unless i rel limit; 5: i += 1; 9: past the loop when i > 40 (ends the endless one);
+        // 15: back to 1; 17: RETURNT.
+        run({c.test, i, limit, 17, PLUS1, i, 0, i, GREATER_IFW, i, cap, 15, EXIT, 17, ENDWHILE, 1, RETURNT});
+        const int32_t written = code_after_start()[14];
+        EXPECT_TRUE(is_superinstruction(written) && row_of(written).kind == RunKind::LOOP_TEST);
+        const std::string looped = exactly(value(i));
+        unmake_superinstructions([](int32_t) { return proc_shape{-1, false}; });
+        store_counted(&executor.symbol_values[i], c.start);
+        ExecuteTopLevel();
+        EXPECT_EQ(looped, exactly(value(i)));
+        if (endless) {
+            EXPECT_EQ(looped, "integer 41");
+        }
+    }
+}
+
 }  // namespace
