@@ -108,8 +108,18 @@ bool loop_test_fits(const superinstruction_row& row, const int32_t* code, const 
     return is_opcode(op) && opcode_handler[op] == row.second;
 }
 
+// ELEMENT_OPERAND: the next instruction runs the row's operator (or its _I
+// form), reads the read's target and stores into it.
+bool element_operand_fits(const superinstruction_row& row, const int32_t* first, const int32_t* end) {
+    const int32_t* operation = first + 4;
+    if (end - operation < fixed_length(row.second) || !is_opcode(operation[0])) return false;
+    const int32_t t = first[3];
+    return opcode_handler[operation[0]] == row.second && operation[3] == t && (operation[1] == t || operation[2] == t);
+}
+
 bool run_fits(const superinstruction_row& row, const int32_t* code, const int32_t* first, const int32_t* end) {
     switch (row.kind) {
+        case RunKind::ELEMENT_OPERAND: return element_operand_fits(row, first, end);
         case RunKind::LOOP_TEST: return loop_test_fits(row, code, first);
         case RunKind::UNKEPT_RELATION_BRANCH: return unkept_branch_fits(row, code, first, end);
         case RunKind::ACCUMULATION_LOOP: return accumulation_loop_fits(row, code, first, end);

@@ -47,6 +47,9 @@
 //   LOOP_TEST        the ENDWHILE at the end of a while loop's body and the
 //                    fused comparison it jumps back to (LESS_IFW ..
 //                    GREATER_IFW or an _I form), the loop's test;
+//   ELEMENT_OPERAND  a subscript read into t, then a PLUS, MINUS, MULTIPLY
+//                    or DIVIDE (or an _I form) that reads t and stores into
+//                    t: the element is an operand without passing through t;
 //   ACCUMULATION_LOOP the whole body of a counted loop: total := total + x
 //                    (or - x), its INTEGER_CHECK or ATOM_CHECK, and the
 //                    ENDFOR_INT_UP1 back to it (executor/accumulation_loops.h).
@@ -58,6 +61,7 @@ enum class RunKind : uint8_t {
     COMPARE_BRANCH,
     CHECKED_RESULT,
     LOOP_TEST,
+    ELEMENT_OPERAND,
     ACCUMULATION_LOOP
 };
 
@@ -79,6 +83,12 @@ enum class RunKind : uint8_t {
     X(op##_INTEGER_LOOP, op, ACCUMULATION_LOOP, INTEGER_CHECK)             \
     X(op##_ATOM_LOOP, op, ACCUMULATION_LOOP, ATOM_CHECK)
 
+#define TV_ELEMENT_OPERANDS(X, read)                                \
+    X(read##_INTO_PLUS, read, ELEMENT_OPERAND, PLUS)                \
+    X(read##_INTO_MINUS, read, ELEMENT_OPERAND, MINUS)              \
+    X(read##_INTO_MULTIPLY, read, ELEMENT_OPERAND, MULTIPLY)        \
+    X(read##_INTO_DIVIDE, read, ELEMENT_OPERAND, DIVIDE)
+
 #define TV_SUPERINSTRUCTIONS(X)                                              \
     X(ENDWHILE_THEN_LESS_IFW, ENDWHILE, LOOP_TEST, LESS_IFW)                 \
     X(ENDWHILE_THEN_GREATEREQ_IFW, ENDWHILE, LOOP_TEST, GREATEREQ_IFW)       \
@@ -88,6 +98,7 @@ enum class RunKind : uint8_t {
     X(ENDWHILE_THEN_GREATER_IFW, ENDWHILE, LOOP_TEST, GREATER_IFW)           \
     X(GROW_READ_ELEMENT, RHS_SUBS, ELEMENT_GROWTH, 0)                        \
     TV_CHECKED_RESULTS(X, RHS_SUBS)                                          \
+    TV_ELEMENT_OPERANDS(X, RHS_SUBS)                                         \
     X(GROW_FETCHED_ELEMENT, ASSIGN_OP_SUBS, ELEMENT_GROWTH, 0)               \
     TV_RELATION_BRANCHES(X, LESS)                                            \
     TV_RELATION_BRANCHES(X, GREATEREQ)                                       \
@@ -106,7 +117,9 @@ enum class RunKind : uint8_t {
     TV_CHECKED_RESULTS(X, PLUS1)                                             \
     TV_CHECKED_RESULTS(X, PLUS1_I)                                           \
     TV_CHECKED_RESULTS(X, RHS_SUBS_CHECK)                                    \
+    TV_ELEMENT_OPERANDS(X, RHS_SUBS_CHECK)                                   \
     TV_CHECKED_RESULTS(X, RHS_SUBS_I)                                        \
+    TV_ELEMENT_OPERANDS(X, RHS_SUBS_I)                                       \
     TV_ACCUMULATION_LOOPS(X, PLUS)                                           \
     TV_CHECKED_RESULTS(X, PLUS)                                              \
     TV_ACCUMULATION_LOOPS(X, PLUS_I)                                         \
@@ -249,6 +262,38 @@ TV_HANDLER_BODY const int32_t* compare_branch(const int32_t* ip, object* v, cons
     return holds ? branch + fixed_length(LESS_IFW) : jump_to(code, branch[3]);
 }
 
+// ELEMENT_OPERAND: s k t; then OP x y t, where x or y (or both) is t. When s
+// is a sequence, k an integer inside it, and the element and the other
+// operand are atoms of which one at least is a double, OP's double result
+// is stored into t as OP's handler stores it; the element never passes
+// through t (the plain read would store it there for OP alone to read and
+// overwrite). Anything else is left to the plain code.
+template <int32_t handler>
+TV_HANDLER_BODY const int32_t* element_operand(const int32_t* ip, object* v) {
+    static_assert(handler == PLUS || handler == MINUS || handler == MULTIPLY || handler == DIVIDE);
+    object s = v[ip[1]], index = v[ip[2]];
+    if (!is_sequence(s)) return nullptr;
+    sequence_block* b = as_sequence(s);
+    if (!integer_index_within(index, b->length)) return nullptr;
+    const object e = elements(b)[index];
+    const int32_t* operation = ip + 4;
+    const int32_t t = ip[3];
+    const object x = operation[1] == t ? e : v[operation[1]];
+    const object y = operation[2] == t ? e : v[operation[2]];
+    if (!(is_double(x) || is_double(y)) || !both_atoms(x, y)) return nullptr;
+    const double a = atom_value(x), c = atom_value(y);
+    double r;
+    if constexpr (handler == PLUS) r = a + c;
+    if constexpr (handler == MINUS) r = a - c;
+    if constexpr (handler == MULTIPLY) r = a * c;
+    if constexpr (handler == DIVIDE) {
+        if (c == 0.0) return nullptr;  // the plain DIVIDE reports it
+        r = a / c;
+    }
+    store_double(&v[t], r, operation);
+    return operation + 4;
+}
+
 // CHECKED_RESULT of an arithmetic operation with a double path and the
 // ATOM_CHECK of its target (make_superinstructions writes these runs only
 // where the check tests the operation's target): a double result passes the
@@ -286,6 +331,7 @@ constexpr bool may_run_plain(int32_t super) {
         case RunKind::UNKEPT_RELATION_BRANCH: return true;
         case RunKind::COMPARE_BRANCH:
         case RunKind::LOOP_TEST: return false;
+        case RunKind::ELEMENT_OPERAND: return true;
         case RunKind::CHECKED_RESULT: return opcode_handler[row_of(super).first] == RHS_SUBS;
         case RunKind::ACCUMULATION_LOOP: return true;
     }
@@ -304,6 +350,8 @@ TV_HANDLER_BODY const int32_t* run_superinstruction(const int32_t* ip, object* v
     } else if constexpr (kind == RunKind::LOOP_TEST) {
         // The jump back, then the test there as its own handler does it.
         return run_relation_ifw<row_of(super).second>(jump_to(code, ip[1]), v, code);
+    } else if constexpr (kind == RunKind::ELEMENT_OPERAND) {
+        return element_operand<row_of(super).second>(ip, v);
     } else if constexpr (kind == RunKind::ACCUMULATION_LOOP) {
         return accumulation_loop<row_of(super).first, row_of(super).second>(ip, v);
     } else {

@@ -37,7 +37,11 @@ TEST_F(SuperinstructionTest, OnlyTheExactRunsBecomeOne) {
         {"another index", {RHS_SUBS, b, k, t, APPEND, t, x, t, ASSIGN_SUBS, b, x, t}, RHS_SUBS},
         {"the element appended to itself", {RHS_SUBS, b, k, t, APPEND, t, t, t, ASSIGN_SUBS, b, k, t}, RHS_SUBS},
         {"the target is the index", {RHS_SUBS, b, k, k, APPEND, k, x, k, ASSIGN_SUBS, b, k, k}, RHS_SUBS},
-        {"no growth between", {RHS_SUBS, b, k, t, PLUS, t, x, t, ASSIGN_SUBS, b, k, t}, RHS_SUBS},
+        {"no growth between", {RHS_SUBS, b, k, t, PLUS, t, x, t, ASSIGN_SUBS, b, k, t}, RHS_SUBS_INTO_PLUS},
+        {"a read into a difference", {RHS_SUBS, b, k, t, MINUS, x, t, t}, RHS_SUBS_INTO_MINUS},
+        {"an integer read into an _I sum of itself", {RHS_SUBS_I, b, k, t, PLUS_I, t, t, t}, RHS_SUBS_I_INTO_PLUS},
+        {"a read into a quotient elsewhere", {RHS_SUBS, b, k, t, DIVIDE, t, x, u}, RHS_SUBS},
+        {"a read into a remainder", {RHS_SUBS_CHECK, b, k, t, REMAINDER, t, x, t}, RHS_SUBS_CHECK},
         {"an integer read", {RHS_SUBS_I, b, k, t, APPEND, t, x, t, ASSIGN_SUBS, b, k, t}, RHS_SUBS_I},
         {"a variable between", {RHS_SUBS, b, k, x, APPEND, x, k, x, ASSIGN_SUBS, b, k, x}, RHS_SUBS},
         {"less, if", {LESS, k, x, t, IF, t, 1}, LESS_THEN_IF},
@@ -555,6 +559,69 @@ TEST_F(SuperinstructionTest, AWhileLoopsJumpBackAndTestEndWhereThePlainOnesEnd) 
             EXPECT_EQ(looped, "integer 41");
         }
     }
+}
+
+// s[k] read into t, then t op x (or x op t) into t: t receives what the
+// plain instructions leave in it, bit for bit, for every operator and both
+// places of t, doubles and integers mixed, -0.0, infinities and NaNs; two
+// integers, a sequence element or operand, a read outside the sequence and a
+// division by zero are the plain code's.
+TEST_F(SuperinstructionTest, AnElementOperandGivesWhatThePlainInstructionsGive) {
+    const object nan = box_double(__builtin_nan("")), inf = box_double(__builtin_inf());
+    enum where { T_FIRST, T_SECOND, T_BOTH };
+    struct operand_case {
+        Opcode op;
+        object element, other;
+        where t_is;
+    } cases[] = {
+        {PLUS, box_double(0.1), box_double(0.2), T_FIRST},
+        {MINUS, box_double(1.0), box_double(0.9), T_SECOND},
+        {MULTIPLY, box_double(1.1), 3, T_FIRST},
+        {MULTIPLY, 40000, box_double(0.5), T_SECOND},
+        {DIVIDE, 1, box_double(3.0), T_FIRST},
+        {DIVIDE, box_double(-0.0), 5, T_FIRST},
+        {MINUS, box_double(0.0), box_double(0.0), T_SECOND},  // 0.0 - 0.0
+        {MULTIPLY, box_double(-0.0), 0, T_BOTH},
+        {PLUS_I, inf, box_double(-__builtin_inf()), T_FIRST},
+        {MULTIPLY, nan, 2, T_SECOND},
+        {DIVIDE, box_double(1.0), box_double(1e-320), T_BOTH},
+        {PLUS, MAX_INTEGER_WORD, 1, T_FIRST},                 // two integers: the plain code's
+        {MULTIPLY, 3, 4, T_BOTH},
+        {PLUS, make_sequence({1, box_double(0.5)}), box_double(1.0), T_FIRST},
+        {MINUS, box_double(2.0), make_sequence({1}), T_SECOND},
+    };
+    for (const operand_case& c : cases) {
+        SCOPED_TRACE(std::string(opcode_names[c.op]) + " " + exactly(c.element) + ", " + exactly(c.other));
+        add_reference(c.element), add_reference(c.other);
+        symbol_t list = constant(make_sequence({7, c.element})), two = integer(2), other = constant(c.other);
+        symbol_t t = var("t", box_double(9.0));
+        std::vector<int32_t> code = {RHS_SUBS, list, two, t, c.op};
+        if (c.t_is == T_FIRST) code.insert(code.end(), {t, other, t});
+        if (c.t_is == T_SECOND) code.insert(code.end(), {other, t, t});
+        if (c.t_is == T_BOTH) code.insert(code.end(), {t, t, t});
+        code.push_back(RETURNT);
+        run(code);
+        EXPECT_TRUE(is_superinstruction(code_after_start()[0]));
+        const std::string fused = exactly(value(t));
+        unmake_superinstructions([](int32_t) { return proc_shape{-1, false}; });
+        store_counted(&executor.symbol_values[t], box_double(9.0));
+        ExecuteTopLevel();
+        EXPECT_EQ(fused, exactly(value(t)));
+        EXPECT_EQ(ref_count_of(value(list)), 2);  // its slot and its start value
+    }
+}
+
+TEST_F(SuperinstructionTest, AnElementOperandLeavesErrorsToThePlainCode) {
+    symbol_t list = constant(make_sequence({box_double(1.5)})), zero = real(-0.0), one = integer(1);
+    symbol_t past = integer(2), t = var("t", 0);
+    EXPECT_EXIT((prepare_fatal_path(), run({RHS_SUBS, list, one, t, DIVIDE, t, zero, t, RETURNT})),
+                ::testing::ExitedWithCode(1), "attempt to divide by 0");
+    EXPECT_EXIT((prepare_fatal_path(), run({RHS_SUBS, list, past, t, PLUS, one, t, t, RETURNT})),
+                ::testing::ExitedWithCode(1), "subscript value 2 is out of bounds, reading from a sequence of length 1");
+    // The read's target is the sequence's own slot: the element is read first.
+    symbol_t s = var("s", make_sequence({box_double(0.25), 3}));
+    run({RHS_SUBS, s, one, s, MULTIPLY, s, s, s, RETURNT});
+    EXPECT_EQ(exactly(value(s)), "double 0.0625 (3fb0000000000000)");
 }
 
 }  // namespace
