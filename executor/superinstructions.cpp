@@ -117,8 +117,54 @@ bool element_operand_fits(const superinstruction_row& row, const int32_t* first,
     return opcode_handler[operation[0]] == row.second && operation[3] == t && (operation[1] == t || operation[2] == t);
 }
 
+// Whether the value t holds at `at` is read by nothing: the straight run of
+// instructions from there overwrites t before any of them reads it. Only
+// instructions that go on with the next one and whose every operand word is
+// known (a symbol read, changed in place or stored into, or a word nothing
+// reads) are followed; anything else counts as a read.
+bool overwritten_before_read(const int32_t* at, const int32_t* end, int32_t t) {
+    constexpr int MOST_FOLLOWED = 16;
+    for (int n = 0; n < MOST_FOLLOWED && at < end; ++n) {
+        const int32_t op = plain_opcode(at[0]);
+        if (!is_opcode(op) || opcode_flows[op] != Flow::NEXT || fixed_length(op) == 0) return false;
+        if (end - at < fixed_length(op)) return false;
+        bool stores = false;
+        for (int32_t k = 0; opcode_operands[op][k]; ++k) {
+            const char role = opcode_operands[op][k];
+            const int32_t word = at[k + 1];
+            if (role == 't') {
+                stores = stores || word == t;
+            } else if (role == 's' || role == 'v') {
+                if (word == t) return false;
+            } else if (role != '0' && role != 'x' && role != 'w' && role != 'l' && role != 'c' && role != 'f') {
+                return false;
+            }
+        }
+        if (stores) return true;
+        at += fixed_length(op);
+    }
+    return false;
+}
+
+bool is_temporary(int32_t s) { return symbol_table.is_symbol(s) && entry_of(s).storage == STORAGE_TEMP; }
+
+// ELEMENT_UPDATE: s k t; OP t x u (the row's operator); a store of u into
+// s[k]; t and u temporaries that nothing reads after the run, neither of
+// them s or k, and x not t.
+bool element_update_fits(const superinstruction_row& row, const int32_t* first, const int32_t* end) {
+    const int32_t* operation = first + 4;
+    const int32_t* store = first + 8;
+    if (end - first < 12 || !is_opcode(operation[0]) || !is_element_store(store[0])) return false;
+    const int32_t s = first[1], k = first[2], t = first[3], u = operation[3];
+    if (opcode_handler[operation[0]] != row.second || operation[1] != t || operation[2] == t) return false;
+    if (store[1] != s || store[2] != k || store[3] != u) return false;
+    if (t == s || t == k || u == s || u == k || !is_temporary(t) || !is_temporary(u)) return false;
+    return overwritten_before_read(first + 12, end, t) && overwritten_before_read(first + 12, end, u);
+}
+
 bool run_fits(const superinstruction_row& row, const int32_t* code, const int32_t* first, const int32_t* end) {
     switch (row.kind) {
+        case RunKind::ELEMENT_UPDATE: return element_update_fits(row, first, end);
         case RunKind::ELEMENT_OPERAND: return element_operand_fits(row, first, end);
         case RunKind::LOOP_TEST: return loop_test_fits(row, code, first);
         case RunKind::UNKEPT_RELATION_BRANCH: return unkept_branch_fits(row, code, first, end);

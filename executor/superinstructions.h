@@ -50,6 +50,11 @@
 //   ELEMENT_OPERAND  a subscript read into t, then a PLUS, MINUS, MULTIPLY
 //                    or DIVIDE (or an _I form) that reads t and stores into
 //                    t: the element is an operand without passing through t;
+//   ELEMENT_UPDATE   s[k] op= x on a double element: the op= fetch
+//                    ASSIGN_OP_SUBS s k t, then t op x into u, then the store
+//                    of u into s[k], where t and u are temporaries that the
+//                    code after the run overwrites before it reads them
+//                    (executor/superinstructions.cpp);
 //   ACCUMULATION_LOOP the whole body of a counted loop: total := total + x
 //                    (or - x), its INTEGER_CHECK or ATOM_CHECK, and the
 //                    ENDFOR_INT_UP1 back to it (executor/accumulation_loops.h).
@@ -62,6 +67,7 @@ enum class RunKind : uint8_t {
     CHECKED_RESULT,
     LOOP_TEST,
     ELEMENT_OPERAND,
+    ELEMENT_UPDATE,
     ACCUMULATION_LOOP
 };
 
@@ -100,6 +106,10 @@ enum class RunKind : uint8_t {
     TV_CHECKED_RESULTS(X, RHS_SUBS)                                          \
     TV_ELEMENT_OPERANDS(X, RHS_SUBS)                                         \
     X(GROW_FETCHED_ELEMENT, ASSIGN_OP_SUBS, ELEMENT_GROWTH, 0)               \
+    X(UPDATE_ELEMENT_BY_PLUS, ASSIGN_OP_SUBS, ELEMENT_UPDATE, PLUS)          \
+    X(UPDATE_ELEMENT_BY_MINUS, ASSIGN_OP_SUBS, ELEMENT_UPDATE, MINUS)        \
+    X(UPDATE_ELEMENT_BY_MULTIPLY, ASSIGN_OP_SUBS, ELEMENT_UPDATE, MULTIPLY)  \
+    X(UPDATE_ELEMENT_BY_DIVIDE, ASSIGN_OP_SUBS, ELEMENT_UPDATE, DIVIDE)      \
     TV_RELATION_BRANCHES(X, LESS)                                            \
     TV_RELATION_BRANCHES(X, GREATEREQ)                                       \
     TV_RELATION_BRANCHES(X, EQUALS)                                          \
@@ -294,6 +304,34 @@ TV_HANDLER_BODY const int32_t* element_operand(const int32_t* ip, object* v) {
     return operation + 4;
 }
 
+// ELEMENT_UPDATE: s k t; OP t x u; ASSIGN_SUBS s k u. When s is a sequence
+// held only by its slot, k an integer inside it, the element a double held
+// only by s and x an atom, the element's cell takes OP's double result in
+// place. The plain instructions would leave the old element in t and a new
+// cell in u and s[k]; t and u are read by nothing after the run, and s[k]
+// holds the same number. Anything else is left to the plain code.
+template <int32_t handler>
+TV_HANDLER_BODY const int32_t* update_element(const int32_t* ip, object* v) {
+    static_assert(handler == PLUS || handler == MINUS || handler == MULTIPLY || handler == DIVIDE);
+    object s = v[ip[1]], index = v[ip[2]];
+    if (!is_sequence(s)) return nullptr;
+    sequence_block* b = as_sequence(s);
+    if (b->ref_count != 1 || !integer_index_within(index, b->length)) return nullptr;
+    const object e = elements(b)[index];
+    const object x = v[ip[6]];
+    if (!is_double(e) || as_double(e)->ref_count != 1 || !is_atom(x)) return nullptr;
+    double_cell* cell = as_double(e);
+    const double c = atom_value(x);
+    if constexpr (handler == PLUS) cell->value += c;
+    if constexpr (handler == MINUS) cell->value -= c;
+    if constexpr (handler == MULTIPLY) cell->value *= c;
+    if constexpr (handler == DIVIDE) {
+        if (c == 0.0) return nullptr;  // the plain DIVIDE reports it
+        cell->value /= c;
+    }
+    return ip + 12;
+}
+
 // CHECKED_RESULT of an arithmetic operation with a double path and the
 // ATOM_CHECK of its target (make_superinstructions writes these runs only
 // where the check tests the operation's target): a double result passes the
@@ -331,7 +369,8 @@ constexpr bool may_run_plain(int32_t super) {
         case RunKind::UNKEPT_RELATION_BRANCH: return true;
         case RunKind::COMPARE_BRANCH:
         case RunKind::LOOP_TEST: return false;
-        case RunKind::ELEMENT_OPERAND: return true;
+        case RunKind::ELEMENT_OPERAND:
+        case RunKind::ELEMENT_UPDATE: return true;
         case RunKind::CHECKED_RESULT: return opcode_handler[row_of(super).first] == RHS_SUBS;
         case RunKind::ACCUMULATION_LOOP: return true;
     }
@@ -350,6 +389,8 @@ TV_HANDLER_BODY const int32_t* run_superinstruction(const int32_t* ip, object* v
     } else if constexpr (kind == RunKind::LOOP_TEST) {
         // The jump back, then the test there as its own handler does it.
         return run_relation_ifw<row_of(super).second>(jump_to(code, ip[1]), v, code);
+    } else if constexpr (kind == RunKind::ELEMENT_UPDATE) {
+        return update_element<row_of(super).second>(ip, v);
     } else if constexpr (kind == RunKind::ELEMENT_OPERAND) {
         return element_operand<row_of(super).second>(ip, v);
     } else if constexpr (kind == RunKind::ACCUMULATION_LOOP) {

@@ -624,4 +624,106 @@ TEST_F(SuperinstructionTest, AnElementOperandLeavesErrorsToThePlainCode) {
     EXPECT_EQ(exactly(value(s)), "double 0.0625 (3fb0000000000000)");
 }
 
+// s[k] op= x as one superinstruction only where both temporaries are
+// overwritten unread after the run, and then the element changes in place
+// exactly as the plain instructions would change it, while a sequence or an
+// element held elsewhere too, an integer element and an operand that is no
+// atom are the plain code's.
+TEST_F(SuperinstructionTest, AnElementUpdateIsMadeOnlyWhereItsTemporariesAreOverwrittenUnread) {
+    symbol_t s = var("s", make_sequence({box_double(1.0)})), k = var("k", 1), x = var("x", 2);
+    symbol_t t = temp(), u = temp();
+    auto update = [&](symbol_t target, symbol_t into) {
+        return std::vector<int32_t>{ASSIGN_OP_SUBS, s, k, target, MINUS, target, x, into, ASSIGN_SUBS, s, k, into};
+    };
+    auto then = [](std::vector<int32_t> code, std::initializer_list<int32_t> more) {
+        code.insert(code.end(), more);
+        code.push_back(RETURNT);
+        return code;
+    };
+    struct fit_case {
+        const char* name;
+        std::vector<int32_t> code;
+        bool update;
+    } cases[] = {
+        {"both overwritten", then(update(t, u), {PLUS, x, x, t, ASSIGN, x, u}), true},
+        {"one temporary, overwritten by the next fetch",
+         then(update(t, t), {ASSIGN_OP_SUBS, s, k, t, PLUS, t, x, t, ASSIGN_SUBS, s, k, t}), true},
+        {"u read later", then(update(t, u), {PLUS, x, x, t, ASSIGN, u, x}), false},
+        {"t read first", then(update(t, u), {PLUS, t, x, t, ASSIGN, x, u}), false},
+        {"the return first", then(update(t, u), {}), false},
+        {"a jump first", then(update(t, u), {ELSE, 15}), false},
+        {"a variable for t", then(update(x, u), {PLUS, k, k, x, ASSIGN, x, u}), false},
+        {"another store", then({ASSIGN_OP_SUBS, s, k, t, MINUS, t, x, u, ASSIGN_SUBS, s, x, u}, {PLUS, x, x, t,
+                                ASSIGN, x, u}), false},
+    };
+    for (const fit_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        entry_of(toplevel_routine).il_code = c.code;
+        InitBackEnd(0);
+        const int32_t written = code_after_start()[0];
+        EXPECT_EQ(is_superinstruction(written) && row_of(written).kind == RunKind::ELEMENT_UPDATE, c.update);
+    }
+}
+
+TEST_F(SuperinstructionTest, AnElementUpdateChangesTheElementAsThePlainCodeDoes) {
+    struct update_case {
+        const char* name;
+        Opcode op;
+        object element, x;
+        bool shared_sequence, shared_element, in_place;
+    } cases[] = {
+        {"a sum", PLUS, box_double(0.1), box_double(0.2), false, false, true},
+        {"a difference by an integer", MINUS_I, box_double(1.5), 2, false, false, true},
+        {"a product giving -0.0", MULTIPLY, box_double(3.0), box_double(-0.0), false, false, true},
+        {"a quotient", DIVIDE, box_double(1.0), 3, false, false, true},
+        {"inf - inf", MINUS, box_double(__builtin_inf()), box_double(__builtin_inf()), false, false, true},
+        {"a sequence held elsewhere", PLUS, box_double(1.0), 1, true, false, false},
+        {"an element held elsewhere", PLUS, box_double(1.0), 1, false, true, false},
+        {"an integer element", PLUS, 5, box_double(0.5), false, false, false},
+        {"a sequence operand", PLUS, box_double(1.0), make_sequence({1, 2}), false, false, false},
+        {"a division by zero", DIVIDE, box_double(1.0), 0, false, false, false},
+    };
+    for (const update_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        symbol_t s = var("s", 0), k = var("k", 1), x = var("x", 0), other = var("other", 0);
+        symbol_t t = temp(), u = temp();
+        const int32_t code[] = {UPDATE_ELEMENT_BY_PLUS, s, k, t, c.op, t, x, u, ASSIGN_SUBS, s, k, u};
+        run({RETURNT});
+        object* v = executor.symbol_values.data();
+        // An element of its own (the table keeps its values).
+        auto own = [](object e) { return is_double(e) ? box_double(double_value(e)) : e; };
+        object element = own(c.element);
+        add_reference(c.x);
+        store_counted(&v[s], make_sequence({element, 7}));
+        store_counted(&v[x], c.x);
+        if (c.shared_sequence) add_reference(v[s]), store_counted(&v[other], v[s]);
+        if (c.shared_element) add_reference(element), store_counted(&v[other], element);
+        const std::string element_before = exactly(c.element);
+        const int32_t* next = nullptr;
+        switch (opcode_handler[c.op]) {
+            case PLUS: next = update_element<PLUS>(code, v); break;
+            case MINUS: next = update_element<MINUS>(code, v); break;
+            case MULTIPLY: next = update_element<MULTIPLY>(code, v); break;
+            default: next = update_element<DIVIDE>(code, v); break;
+        }
+        EXPECT_EQ(next != nullptr, c.in_place);
+        if (!c.in_place) {
+            EXPECT_EQ(exactly(elements(as_sequence(v[s]))[1]), element_before);  // nothing changed
+            continue;
+        }
+        EXPECT_EQ(next, code + 12);
+        const std::string updated = exactly(elements(as_sequence(v[s]))[1]);
+        // The plain instructions on the same start.
+        const int32_t plain[] = {ASSIGN_OP_SUBS, s, k, t, c.op, t, x, u, ASSIGN_SUBS, s, k, u, RETURNT};
+        entry_of(toplevel_routine).il_code = std::vector<int32_t>(std::begin(plain), std::end(plain));
+        InitBackEnd(0);
+        unmake_superinstructions([](int32_t) { return proc_shape{-1, false}; });
+        add_reference(c.x);
+        store_counted(&executor.symbol_values[s], make_sequence({own(c.element), 7}));
+        store_counted(&executor.symbol_values[x], c.x);
+        ExecuteTopLevel();
+        EXPECT_EQ(updated, exactly(elements(as_sequence(value(s)))[1]));
+    }
+}
+
 }  // namespace
