@@ -20,6 +20,11 @@ object unary_general(const int32_t* ip, int32_t op, object a) {
     return apply_unary_operation(op, a);
 }
 
+void store_fresh_double(object* slot, double d, const int32_t* ip) {
+    note_running(ip);
+    store_value(slot, fresh_double(d));
+}
+
 bool narrow_whole_double(object* slot) {
     object x = *slot;
     if (!is_double(x)) return false;

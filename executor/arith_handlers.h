@@ -50,14 +50,16 @@ inline void check_divisor(const int32_t* ip, object b, const char* message) {
 // Stores a double result of the instruction at ip. A double cell that only
 // the slot holds is reused in place, so a loop of double arithmetic
 // allocates nothing.
-inline void store_double(object* slot, double d, const int32_t* ip) {
+// The store into a new cell, out of line: the handlers keep only the reuse.
+void store_fresh_double(object* slot, double d, const int32_t* ip);
+
+TV_HANDLER_BODY void store_double(object* slot, double d, const int32_t* ip) {
     object old = *slot;
     if (is_double(old) && as_double(old)->ref_count == 1) [[likely]] {
         as_double(old)->value = d;
         return;
     }
-    note_running(ip);
-    store_value(slot, fresh_double(d));
+    store_fresh_double(slot, d, ip);
 }
 
 inline bool both_atoms(object a, object b) { return is_atom(a) && is_atom(b); }

@@ -52,8 +52,123 @@ bool check_fits(const superinstruction_row& row, const int32_t* first, const int
     return !checks_double_result(row) || check[1] == first[target_offset(row.first)];
 }
 
-bool run_fits(const superinstruction_row& row, const int32_t* first, const int32_t* end) {
+// ACCUMULATION_LOOP: total x total, the row's check of total, then the loop
+// end that goes back to the first instruction. The loop variable is neither
+// total nor the limit, and the limit is not total (the loop reads it at every
+// step); x may be the loop variable.
+bool accumulation_loop_fits(const superinstruction_row& row, const int32_t* code, const int32_t* first,
+                            const int32_t* end) {
+    if (end - first < ACCUMULATION_LOOP_WORDS) return false;
+    const int32_t* check = first + 4;
+    const int32_t* loop_end = check + 2;
+    const int32_t total = first[1], x = first[2], top = static_cast<int32_t>(first - code) + 1;
+    if (first[3] != total || x == total) return false;
+    if (check[0] != row.second || check[1] != total) return false;
+    if (loop_end[0] != ENDFOR_INT_UP1 || loop_end[1] != top) return false;
+    const int32_t limit = loop_end[2], i = loop_end[3];
+    return i != total && i != limit && limit != total;
+}
+
+// Whether the instruction at `at` (inside the code, as its plain opcode)
+// stores into t without reading it first: its operands are only symbols it
+// reads (none of them t), fillers, and targets, one of them t.
+bool overwrites_unread(const int32_t* at, const int32_t* end, int32_t t) {
+    const int32_t op = plain_opcode(at[0]);
+    if (!is_opcode(op) || fixed_length(op) == 0 || end - at < fixed_length(op)) return false;
+    bool stores = false;
+    for (int32_t k = 0; opcode_operands[op][k]; ++k) {
+        const char role = opcode_operands[op][k];
+        const int32_t word = at[k + 1];
+        if (role == 's' && word == t) return false;
+        if (role == 't' && word == t) stores = true;
+        if (role != 's' && role != 't' && role != '0') return false;
+    }
+    return stores;
+}
+
+// UNKEPT_RELATION_BRANCH: a RELATION_BRANCH run whose t is a temporary (no
+// report or crash routine shows it) that both ways on overwrite unread.
+bool unkept_branch_fits(const superinstruction_row& row, const int32_t* code, const int32_t* first,
+                        const int32_t* end) {
+    if (!branch_fits(row, first, end)) return false;
+    const int32_t t = first[3];
+    if (!symbol_table.is_symbol(t) || entry_of(t).storage != STORAGE_TEMP) return false;
+    const int32_t* branch = first + 4;
+    const int32_t length = fixed_length(row.second);
+    const int32_t* on = branch + length;
+    const int32_t* jumped = code + branch[length - 1] - 1;
+    return on < end && overwrites_unread(on, end, t) && jumped >= code && jumped < end &&
+           overwrites_unread(jumped, end, t);
+}
+
+// LOOP_TEST: the instruction the ENDWHILE jumps to is the row's fused
+// comparison (an _I form does what the plain form does).
+bool loop_test_fits(const superinstruction_row& row, const int32_t* code, const int32_t* first) {
+    const int32_t op = code[first[1] - 1];  // a plain opcode: no run starts with a comparison
+    return is_opcode(op) && opcode_handler[op] == row.second;
+}
+
+// ELEMENT_OPERAND: the next instruction runs the row's operator (or its _I
+// form), reads the read's target and stores into it.
+bool element_operand_fits(const superinstruction_row& row, const int32_t* first, const int32_t* end) {
+    const int32_t* operation = first + 4;
+    if (end - operation < fixed_length(row.second) || !is_opcode(operation[0])) return false;
+    const int32_t t = first[3];
+    return opcode_handler[operation[0]] == row.second && operation[3] == t && (operation[1] == t || operation[2] == t);
+}
+
+// Whether the value t holds at `at` is read by nothing: the straight run of
+// instructions from there overwrites t before any of them reads it. Only
+// instructions that go on with the next one and whose every operand word is
+// known (a symbol read, changed in place or stored into, or a word nothing
+// reads) are followed; anything else counts as a read.
+bool overwritten_before_read(const int32_t* at, const int32_t* end, int32_t t) {
+    constexpr int MOST_FOLLOWED = 16;
+    for (int n = 0; n < MOST_FOLLOWED && at < end; ++n) {
+        const int32_t op = plain_opcode(at[0]);
+        if (!is_opcode(op) || opcode_flows[op] != Flow::NEXT || fixed_length(op) == 0) return false;
+        if (end - at < fixed_length(op)) return false;
+        bool stores = false;
+        for (int32_t k = 0; opcode_operands[op][k]; ++k) {
+            const char role = opcode_operands[op][k];
+            const int32_t word = at[k + 1];
+            if (role == 't') {
+                stores = stores || word == t;
+            } else if (role == 's' || role == 'v') {
+                if (word == t) return false;
+            } else if (role != '0' && role != 'x' && role != 'w' && role != 'l' && role != 'c' && role != 'f') {
+                return false;
+            }
+        }
+        if (stores) return true;
+        at += fixed_length(op);
+    }
+    return false;
+}
+
+bool is_temporary(int32_t s) { return symbol_table.is_symbol(s) && entry_of(s).storage == STORAGE_TEMP; }
+
+// ELEMENT_UPDATE: s k t; OP t x u (the row's operator); a store of u into
+// s[k]; t and u temporaries that nothing reads after the run, neither of
+// them s or k, and x not t.
+bool element_update_fits(const superinstruction_row& row, const int32_t* first, const int32_t* end) {
+    const int32_t* operation = first + 4;
+    const int32_t* store = first + 8;
+    if (end - first < 12 || !is_opcode(operation[0]) || !is_element_store(store[0])) return false;
+    const int32_t s = first[1], k = first[2], t = first[3], u = operation[3];
+    if (opcode_handler[operation[0]] != row.second || operation[1] != t || operation[2] == t) return false;
+    if (store[1] != s || store[2] != k || store[3] != u) return false;
+    if (t == s || t == k || u == s || u == k || !is_temporary(t) || !is_temporary(u)) return false;
+    return overwritten_before_read(first + 12, end, t) && overwritten_before_read(first + 12, end, u);
+}
+
+bool run_fits(const superinstruction_row& row, const int32_t* code, const int32_t* first, const int32_t* end) {
     switch (row.kind) {
+        case RunKind::ELEMENT_UPDATE: return element_update_fits(row, first, end);
+        case RunKind::ELEMENT_OPERAND: return element_operand_fits(row, first, end);
+        case RunKind::LOOP_TEST: return loop_test_fits(row, code, first);
+        case RunKind::UNKEPT_RELATION_BRANCH: return unkept_branch_fits(row, code, first, end);
+        case RunKind::ACCUMULATION_LOOP: return accumulation_loop_fits(row, code, first, end);
         case RunKind::ELEMENT_GROWTH: return element_growth_fits(first, end);
         case RunKind::CHECKED_RESULT: return check_fits(row, first, end);
         default: return branch_fits(row, first, end);
@@ -76,15 +191,15 @@ constexpr bool rows_of_one_opcode_stand_together() {
 static_assert(rows_of_one_opcode_stand_together());
 
 // The superinstruction whose run starts at `first`, or 0.
-int32_t superinstruction_at(const int32_t* first, const int32_t* end) {
+int32_t superinstruction_at(const int32_t* code, const int32_t* first, const int32_t* end) {
     const int32_t op = first[0];
     if (!is_opcode(op)) return 0;
     for (int32_t super = first_rows[op]; super != 0 && super < SUPER_END && row_of(super).first == op; ++super)
-        if (run_fits(row_of(super), first, end)) return super;
+        if (run_fits(row_of(super), code, first, end)) return super;
     return 0;
 }
 
-// Calls visit(opcode word, end of the code) for every instruction of every
+// Calls visit(code, opcode word, end of the code) for every instruction of every
 // routine's code, in order, up to a malformed one (which the code check
 // reports).
 template <class Visit>
@@ -101,7 +216,7 @@ void for_each_instruction(proc_shape_fn shape, Visit visit) {
             size_t length = instruction_length(words, code.size(), pos, shape);
             *word = written;
             if (length == 0) break;
-            visit(word, words + code.size());
+            visit(words, word, words + code.size());
             pos += length;
         }
     }
@@ -110,11 +225,11 @@ void for_each_instruction(proc_shape_fn shape, Visit visit) {
 }  // namespace
 
 void unmake_superinstructions(proc_shape_fn shape) {
-    for_each_instruction(shape, [](int32_t* word, const int32_t*) { *word = plain_opcode(*word); });
+    for_each_instruction(shape, [](const int32_t*, int32_t* word, const int32_t*) { *word = plain_opcode(*word); });
 }
 
 void make_superinstructions(proc_shape_fn shape) {
-    for_each_instruction(shape, [](int32_t* word, const int32_t* end) {
-        if (int32_t super = superinstruction_at(word, end)) *word = super;
+    for_each_instruction(shape, [](const int32_t* code, int32_t* word, const int32_t* end) {
+        if (int32_t super = superinstruction_at(code, word, end)) *word = super;
     });
 }

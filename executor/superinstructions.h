@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "driver/tables/opcode_table.h"
+#include "executor/accumulation_loops.h"
 #include "executor/control.h"
 #include "executor/handler_support.h"
 #include "executor/inline_bodies.h"
@@ -32,16 +33,49 @@
 //   RELATION_BRANCH  a relation of two atoms into t, then the conditional
 //                    jump on t: IF or WHILE (jump when false), NOT_IFW (when
 //                    true), SC1_AND_IF (when false) or SC1_OR_IF (when true);
+//   UNKEPT_RELATION_BRANCH  the same run where t is a temporary that the
+//                    instruction after the jump and the one jumped to both
+//                    overwrite without reading it: the jump alone uses the
+//                    relation's value, and t is left as it is (it keeps a
+//                    double cell the next sum can fill in place);
 //   COMPARE_BRANCH   compare(a, b) into t, then a fused comparison of t
 //                    (LESS_IFW .. GREATER_IFW or their _I forms);
 //   CHECKED_RESULT   an assignment, a subscript read or an arithmetic
 //                    operation, then the INTEGER_CHECK or ATOM_CHECK that
 //                    follows it (the front end checks a typed variable right
-//                    after each store into it).
+//                    after each store into it);
+//   LOOP_TEST        the ENDWHILE at the end of a while loop's body and the
+//                    fused comparison it jumps back to (LESS_IFW ..
+//                    GREATER_IFW or an _I form), the loop's test;
+//   ELEMENT_OPERAND  a subscript read into t, then a PLUS, MINUS, MULTIPLY
+//                    or DIVIDE (or an _I form) that reads t and stores into
+//                    t: the element is an operand without passing through t;
+//   ELEMENT_UPDATE   s[k] op= x on a double element: the op= fetch
+//                    ASSIGN_OP_SUBS s k t, then t op x into u, then the store
+//                    of u into s[k], where t and u are temporaries that the
+//                    code after the run overwrites before it reads them
+//                    (executor/superinstructions.cpp);
+//   ACCUMULATION_LOOP the whole body of a counted loop: total := total + x
+//                    (or - x), its INTEGER_CHECK or ATOM_CHECK, and the
+//                    ENDFOR_INT_UP1 back to it (executor/accumulation_loops.h).
 // Rows with the same first opcode stand together.
-enum class RunKind : uint8_t { ELEMENT_GROWTH, RELATION_BRANCH, COMPARE_BRANCH, CHECKED_RESULT };
+enum class RunKind : uint8_t {
+    ELEMENT_GROWTH,
+    RELATION_BRANCH,
+    UNKEPT_RELATION_BRANCH,
+    COMPARE_BRANCH,
+    CHECKED_RESULT,
+    LOOP_TEST,
+    ELEMENT_OPERAND,
+    ELEMENT_UPDATE,
+    ACCUMULATION_LOOP
+};
 
-#define TV_RELATION_BRANCHES(X, relation)                            \
+#define TV_RELATION_BRANCHES(X, relation)                                           \
+    X(relation##_UNKEPT_THEN_IF, relation, UNKEPT_RELATION_BRANCH, IF)              \
+    X(relation##_UNKEPT_THEN_NOT_IF, relation, UNKEPT_RELATION_BRANCH, NOT_IFW)     \
+    X(relation##_UNKEPT_THEN_AND_IF, relation, UNKEPT_RELATION_BRANCH, SC1_AND_IF)  \
+    X(relation##_UNKEPT_THEN_OR_IF, relation, UNKEPT_RELATION_BRANCH, SC1_OR_IF)    \
     X(relation##_THEN_IF, relation, RELATION_BRANCH, IF)             \
     X(relation##_THEN_NOT_IF, relation, RELATION_BRANCH, NOT_IFW)    \
     X(relation##_THEN_AND_IF, relation, RELATION_BRANCH, SC1_AND_IF) \
@@ -51,10 +85,31 @@ enum class RunKind : uint8_t { ELEMENT_GROWTH, RELATION_BRANCH, COMPARE_BRANCH, 
     X(op##_THEN_INTEGER_CHECK, op, CHECKED_RESULT, INTEGER_CHECK)      \
     X(op##_THEN_ATOM_CHECK, op, CHECKED_RESULT, ATOM_CHECK)
 
+#define TV_ACCUMULATION_LOOPS(X, op)                                        \
+    X(op##_INTEGER_LOOP, op, ACCUMULATION_LOOP, INTEGER_CHECK)             \
+    X(op##_ATOM_LOOP, op, ACCUMULATION_LOOP, ATOM_CHECK)
+
+#define TV_ELEMENT_OPERANDS(X, read)                                \
+    X(read##_INTO_PLUS, read, ELEMENT_OPERAND, PLUS)                \
+    X(read##_INTO_MINUS, read, ELEMENT_OPERAND, MINUS)              \
+    X(read##_INTO_MULTIPLY, read, ELEMENT_OPERAND, MULTIPLY)        \
+    X(read##_INTO_DIVIDE, read, ELEMENT_OPERAND, DIVIDE)
+
 #define TV_SUPERINSTRUCTIONS(X)                                              \
+    X(ENDWHILE_THEN_LESS_IFW, ENDWHILE, LOOP_TEST, LESS_IFW)                 \
+    X(ENDWHILE_THEN_GREATEREQ_IFW, ENDWHILE, LOOP_TEST, GREATEREQ_IFW)       \
+    X(ENDWHILE_THEN_EQUALS_IFW, ENDWHILE, LOOP_TEST, EQUALS_IFW)             \
+    X(ENDWHILE_THEN_NOTEQ_IFW, ENDWHILE, LOOP_TEST, NOTEQ_IFW)               \
+    X(ENDWHILE_THEN_LESSEQ_IFW, ENDWHILE, LOOP_TEST, LESSEQ_IFW)             \
+    X(ENDWHILE_THEN_GREATER_IFW, ENDWHILE, LOOP_TEST, GREATER_IFW)           \
     X(GROW_READ_ELEMENT, RHS_SUBS, ELEMENT_GROWTH, 0)                        \
     TV_CHECKED_RESULTS(X, RHS_SUBS)                                          \
+    TV_ELEMENT_OPERANDS(X, RHS_SUBS)                                         \
     X(GROW_FETCHED_ELEMENT, ASSIGN_OP_SUBS, ELEMENT_GROWTH, 0)               \
+    X(UPDATE_ELEMENT_BY_PLUS, ASSIGN_OP_SUBS, ELEMENT_UPDATE, PLUS)          \
+    X(UPDATE_ELEMENT_BY_MINUS, ASSIGN_OP_SUBS, ELEMENT_UPDATE, MINUS)        \
+    X(UPDATE_ELEMENT_BY_MULTIPLY, ASSIGN_OP_SUBS, ELEMENT_UPDATE, MULTIPLY)  \
+    X(UPDATE_ELEMENT_BY_DIVIDE, ASSIGN_OP_SUBS, ELEMENT_UPDATE, DIVIDE)      \
     TV_RELATION_BRANCHES(X, LESS)                                            \
     TV_RELATION_BRANCHES(X, GREATEREQ)                                       \
     TV_RELATION_BRANCHES(X, EQUALS)                                          \
@@ -72,10 +127,16 @@ enum class RunKind : uint8_t { ELEMENT_GROWTH, RELATION_BRANCH, COMPARE_BRANCH, 
     TV_CHECKED_RESULTS(X, PLUS1)                                             \
     TV_CHECKED_RESULTS(X, PLUS1_I)                                           \
     TV_CHECKED_RESULTS(X, RHS_SUBS_CHECK)                                    \
+    TV_ELEMENT_OPERANDS(X, RHS_SUBS_CHECK)                                   \
     TV_CHECKED_RESULTS(X, RHS_SUBS_I)                                        \
+    TV_ELEMENT_OPERANDS(X, RHS_SUBS_I)                                       \
+    TV_ACCUMULATION_LOOPS(X, PLUS)                                           \
     TV_CHECKED_RESULTS(X, PLUS)                                              \
+    TV_ACCUMULATION_LOOPS(X, PLUS_I)                                         \
     TV_CHECKED_RESULTS(X, PLUS_I)                                            \
+    TV_ACCUMULATION_LOOPS(X, MINUS)                                          \
     TV_CHECKED_RESULTS(X, MINUS)                                             \
+    TV_ACCUMULATION_LOOPS(X, MINUS_I)                                        \
     TV_CHECKED_RESULTS(X, MINUS_I)                                           \
     TV_CHECKED_RESULTS(X, MULTIPLY)                                          \
     TV_CHECKED_RESULTS(X, DIVIDE)                                            \
@@ -171,7 +232,8 @@ constexpr int32_t ELEMENT_GROWTH_WORDS = 12;
 // RELATION_BRANCH: a b t; then IF/WHILE t j, NOT_IFW t j, SC1_AND_IF t _ j
 // or SC1_OR_IF t _ j. Two atoms are compared as the relation's inline rules
 // compare them and t receives 1 or 0, which as an integer passes the jump's
-// atom test; anything else is left to the plain code.
+// atom test; anything else is left to the plain code. UNKEPT_RELATION_BRANCH
+// does the same without the store into t, whose value no instruction reads.
 constexpr bool jumps_when_true(int32_t branch) { return branch == NOT_IFW || branch == SC1_OR_IF; }
 
 template <int32_t super>
@@ -188,7 +250,7 @@ TV_HANDLER_BODY const int32_t* relation_branch(const int32_t* ip, object* v, con
     } else {
         return nullptr;
     }
-    store_value(&v[ip[3]], holds);
+    if constexpr (row.kind == RunKind::RELATION_BRANCH) store_value(&v[ip[3]], holds);
     const int32_t* branch = ip + 4;
     constexpr int32_t length = fixed_length(row.second);
     const bool jump = jumps_when_true(row.second) ? holds : !holds;
@@ -208,6 +270,66 @@ TV_HANDLER_BODY const int32_t* compare_branch(const int32_t* ip, object* v, cons
     object c = v[branch[2]];
     bool holds = is_integer(c) ? relation_holds<int32_t>(relation, r, c) : objects_relation_holds(relation, r, c);
     return holds ? branch + fixed_length(LESS_IFW) : jump_to(code, branch[3]);
+}
+
+// ELEMENT_OPERAND: s k t; then OP x y t, where x or y (or both) is t. When s
+// is a sequence, k an integer inside it, and the element and the other
+// operand are atoms of which one at least is a double, OP's double result
+// is stored into t as OP's handler stores it; the element never passes
+// through t (the plain read would store it there for OP alone to read and
+// overwrite). Anything else is left to the plain code.
+template <int32_t handler>
+TV_HANDLER_BODY const int32_t* element_operand(const int32_t* ip, object* v) {
+    static_assert(handler == PLUS || handler == MINUS || handler == MULTIPLY || handler == DIVIDE);
+    object s = v[ip[1]], index = v[ip[2]];
+    if (!is_sequence(s)) return nullptr;
+    sequence_block* b = as_sequence(s);
+    if (!integer_index_within(index, b->length)) return nullptr;
+    const object e = elements(b)[index];
+    const int32_t* operation = ip + 4;
+    const int32_t t = ip[3];
+    const object x = operation[1] == t ? e : v[operation[1]];
+    const object y = operation[2] == t ? e : v[operation[2]];
+    if (!(is_double(x) || is_double(y)) || !both_atoms(x, y)) return nullptr;
+    const double a = atom_value(x), c = atom_value(y);
+    double r;
+    if constexpr (handler == PLUS) r = a + c;
+    if constexpr (handler == MINUS) r = a - c;
+    if constexpr (handler == MULTIPLY) r = a * c;
+    if constexpr (handler == DIVIDE) {
+        if (c == 0.0) return nullptr;  // the plain DIVIDE reports it
+        r = a / c;
+    }
+    store_double(&v[t], r, operation);
+    return operation + 4;
+}
+
+// ELEMENT_UPDATE: s k t; OP t x u; ASSIGN_SUBS s k u. When s is a sequence
+// held only by its slot, k an integer inside it, the element a double held
+// only by s and x an atom, the element's cell takes OP's double result in
+// place. The plain instructions would leave the old element in t and a new
+// cell in u and s[k]; t and u are read by nothing after the run, and s[k]
+// holds the same number. Anything else is left to the plain code.
+template <int32_t handler>
+TV_HANDLER_BODY const int32_t* update_element(const int32_t* ip, object* v) {
+    static_assert(handler == PLUS || handler == MINUS || handler == MULTIPLY || handler == DIVIDE);
+    object s = v[ip[1]], index = v[ip[2]];
+    if (!is_sequence(s)) return nullptr;
+    sequence_block* b = as_sequence(s);
+    if (b->ref_count != 1 || !integer_index_within(index, b->length)) return nullptr;
+    const object e = elements(b)[index];
+    const object x = v[ip[6]];
+    if (!is_double(e) || as_double(e)->ref_count != 1 || !is_atom(x)) return nullptr;
+    double_cell* cell = as_double(e);
+    const double c = atom_value(x);
+    if constexpr (handler == PLUS) cell->value += c;
+    if constexpr (handler == MINUS) cell->value -= c;
+    if constexpr (handler == MULTIPLY) cell->value *= c;
+    if constexpr (handler == DIVIDE) {
+        if (c == 0.0) return nullptr;  // the plain DIVIDE reports it
+        cell->value /= c;
+    }
+    return ip + 12;
 }
 
 // CHECKED_RESULT of an arithmetic operation with a double path and the
@@ -243,9 +365,14 @@ TV_HANDLER_BODY const int32_t* checked_result(const int32_t* ip, object* v, cons
 constexpr bool may_run_plain(int32_t super) {
     switch (row_of(super).kind) {
         case RunKind::ELEMENT_GROWTH:
-        case RunKind::RELATION_BRANCH: return true;
-        case RunKind::COMPARE_BRANCH: return false;
+        case RunKind::RELATION_BRANCH:
+        case RunKind::UNKEPT_RELATION_BRANCH: return true;
+        case RunKind::COMPARE_BRANCH:
+        case RunKind::LOOP_TEST: return false;
+        case RunKind::ELEMENT_OPERAND:
+        case RunKind::ELEMENT_UPDATE: return true;
         case RunKind::CHECKED_RESULT: return opcode_handler[row_of(super).first] == RHS_SUBS;
+        case RunKind::ACCUMULATION_LOOP: return true;
     }
     return true;
 }
@@ -255,10 +382,19 @@ TV_HANDLER_BODY const int32_t* run_superinstruction(const int32_t* ip, object* v
     constexpr RunKind kind = row_of(super).kind;
     if constexpr (kind == RunKind::ELEMENT_GROWTH) {
         return grow_element_fast(ip, v) ? ip + ELEMENT_GROWTH_WORDS : nullptr;
-    } else if constexpr (kind == RunKind::RELATION_BRANCH) {
+    } else if constexpr (kind == RunKind::RELATION_BRANCH || kind == RunKind::UNKEPT_RELATION_BRANCH) {
         return relation_branch<super>(ip, v, code);
     } else if constexpr (kind == RunKind::COMPARE_BRANCH) {
         return compare_branch<super>(ip, v, code);
+    } else if constexpr (kind == RunKind::LOOP_TEST) {
+        // The jump back, then the test there as its own handler does it.
+        return run_relation_ifw<row_of(super).second>(jump_to(code, ip[1]), v, code);
+    } else if constexpr (kind == RunKind::ELEMENT_UPDATE) {
+        return update_element<row_of(super).second>(ip, v);
+    } else if constexpr (kind == RunKind::ELEMENT_OPERAND) {
+        return element_operand<row_of(super).second>(ip, v);
+    } else if constexpr (kind == RunKind::ACCUMULATION_LOOP) {
+        return accumulation_loop<row_of(super).first, row_of(super).second>(ip, v);
     } else {
         return checked_result<super>(ip, v, code);
     }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -36,7 +37,11 @@ TEST_F(SuperinstructionTest, OnlyTheExactRunsBecomeOne) {
         {"another index", {RHS_SUBS, b, k, t, APPEND, t, x, t, ASSIGN_SUBS, b, x, t}, RHS_SUBS},
         {"the element appended to itself", {RHS_SUBS, b, k, t, APPEND, t, t, t, ASSIGN_SUBS, b, k, t}, RHS_SUBS},
         {"the target is the index", {RHS_SUBS, b, k, k, APPEND, k, x, k, ASSIGN_SUBS, b, k, k}, RHS_SUBS},
-        {"no growth between", {RHS_SUBS, b, k, t, PLUS, t, x, t, ASSIGN_SUBS, b, k, t}, RHS_SUBS},
+        {"no growth between", {RHS_SUBS, b, k, t, PLUS, t, x, t, ASSIGN_SUBS, b, k, t}, RHS_SUBS_INTO_PLUS},
+        {"a read into a difference", {RHS_SUBS, b, k, t, MINUS, x, t, t}, RHS_SUBS_INTO_MINUS},
+        {"an integer read into an _I sum of itself", {RHS_SUBS_I, b, k, t, PLUS_I, t, t, t}, RHS_SUBS_I_INTO_PLUS},
+        {"a read into a quotient elsewhere", {RHS_SUBS, b, k, t, DIVIDE, t, x, u}, RHS_SUBS},
+        {"a read into a remainder", {RHS_SUBS_CHECK, b, k, t, REMAINDER, t, x, t}, RHS_SUBS_CHECK},
         {"an integer read", {RHS_SUBS_I, b, k, t, APPEND, t, x, t, ASSIGN_SUBS, b, k, t}, RHS_SUBS_I},
         {"a variable between", {RHS_SUBS, b, k, x, APPEND, x, k, x, ASSIGN_SUBS, b, k, x}, RHS_SUBS},
         {"less, if", {LESS, k, x, t, IF, t, 1}, LESS_THEN_IF},
@@ -364,6 +369,360 @@ TEST_F(SuperinstructionTest, ADoubleResultPathLeavesErrorsToThePlainCode) {
     for (std::vector<int32_t> product : {std::vector<int32_t>{MULTIPLY, list, one}, {MULTIPLY, one, list}}) {
         product.insert(product.end(), {atom, ATOM_CHECK, atom, RETURNT});
         EXPECT_EXIT((prepare_fatal_path(), run(product)), ::testing::ExitedWithCode(1), "type_check error");
+    }
+}
+
+// A value exactly: an integer word, a double's bits, or a sequence as shown.
+std::string exactly(object x) {
+    if (is_integer(x)) return "integer " + std::to_string(x);
+    if (is_double(x)) {
+        const double d = double_value(x);
+        uint64_t bits;
+        std::memcpy(&bits, &d, sizeof bits);
+        char text[64];
+        std::snprintf(text, sizeof text, "double %.17g (%016llx)", d, static_cast<unsigned long long>(bits));
+        return text;
+    }
+    return "sequence " + show(x);
+}
+
+// for i = from to to do total += x (or -= x) end for, with total checked as
+// an integer or an atom: the whole loop as one superinstruction leaves total
+// and i exactly as the plain instructions leave them, also where a sum
+// leaves the integer range in the middle of the loop, where total is a
+// double shared with its start value, and for sums of doubles that round.
+TEST_F(SuperinstructionTest, AnAccumulationLoopEndsWhereThePlainLoopEnds) {
+    struct loop_case {
+        const char* name;
+        Opcode op;
+        int32_t check;
+        object total, x;  // x 0: the loop variable
+        int32_t from, to;
+    } cases[] = {
+        {"integers", PLUS, INTEGER_CHECK, 0, 0, 1, 1000},
+        {"an _I difference", MINUS_I, INTEGER_CHECK, 7, 3, -5, 5},
+        {"one step", PLUS_I, ATOM_CHECK, 1, 0, 9, 9},
+        {"a sum that leaves the range", PLUS, ATOM_CHECK, MAX_INTEGER_WORD - 100, 0, 1, 40},
+        {"a difference that leaves it", MINUS, ATOM_CHECK, MIN_INTEGER_WORD + 5, 2, 1, 10},
+        {"a double total", PLUS, ATOM_CHECK, box_double(0.5), 0, -3, 300},
+        {"rounding", PLUS, ATOM_CHECK, box_double(0.0), box_double(0.1), 1, 1000},
+        {"a double x", MINUS, ATOM_CHECK, 1, box_double(1e-3), 1, 77},
+        {"a double total checked as an integer", PLUS, INTEGER_CHECK, 0, box_double(2.0), 1, 5},
+        {"up to the last integer", PLUS, ATOM_CHECK, 0, 0, MAX_INTEGER_WORD - 3, MAX_INTEGER_WORD},
+        {"no step", PLUS, ATOM_CHECK, 5, 0, 2, 1},
+    };
+    for (const loop_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        add_reference(c.total), add_reference(c.x);
+        symbol_t total = var("total", c.total), i = var("i", 0), from = integer(c.from), to = integer(c.to);
+        symbol_t one = integer(1), x = c.x == 0 ? i : constant(c.x);
+        // 1: FOR; 8: total op= x; 12: its check; 14: the loop end; 19: RETURNT.
+        std::vector<int32_t> code = {FOR, one, to, from, toplevel_routine, i, 19,
+                                     c.op, total, x, total, c.check, total, ENDFOR_INT_UP1, 8, to, i, one,
+                                     RETURNT};
+        run(code);
+        EXPECT_TRUE(is_superinstruction(code_after_start()[7]));
+        const std::string looped_total = exactly(value(total)), looped_i = exactly(value(i));
+        unmake_superinstructions([](int32_t) { return proc_shape{-1, false}; });
+        add_reference(c.total);
+        store_counted(&executor.symbol_values[total], c.total);
+        store_counted(&executor.symbol_values[i], 0);
+        ExecuteTopLevel();
+        EXPECT_EQ(looped_total, exactly(value(total)));
+        EXPECT_EQ(looped_i, exactly(value(i)));
+        if (is_double(c.total)) {
+            EXPECT_EQ(exactly(entry_of(total).start_value), exactly(c.total));
+        }
+    }
+}
+
+// Only the exact loop becomes one: the loop end must go back to the
+// operation, total must be the operation's first operand and target, and
+// neither the loop variable nor the limit may be total.
+TEST_F(SuperinstructionTest, OnlyAWholeAccumulationLoopBecomesOne) {
+    symbol_t total = var("total", 0), i = var("i", 0), x = var("x", 1), limit = var("limit", 3), one = integer(1);
+    struct fit_case {
+        const char* name;
+        std::vector<int32_t> body;  // at position 1, then RETURNT
+        bool loop;
+    } cases[] = {
+        {"the loop", {PLUS, total, i, total, ATOM_CHECK, total, ENDFOR_INT_UP1, 1, limit, i, one}, true},
+        {"another top", {PLUS, total, i, total, ATOM_CHECK, total, ENDFOR_INT_UP1, 5, limit, i, one}, false},
+        {"another target", {PLUS, total, i, x, ATOM_CHECK, x, ENDFOR_INT_UP1, 1, limit, i, one}, false},
+        {"total twice", {PLUS, total, total, total, ATOM_CHECK, total, ENDFOR_INT_UP1, 1, limit, i, one}, false},
+        {"total as the limit", {PLUS, total, i, total, ATOM_CHECK, total, ENDFOR_INT_UP1, 1, total, i, one}, false},
+        {"total as the loop variable",
+         {PLUS, total, x, total, ATOM_CHECK, total, ENDFOR_INT_UP1, 1, limit, total, one}, false},
+        {"another check", {PLUS, total, i, total, ATOM_CHECK, x, ENDFOR_INT_UP1, 1, limit, i, one}, false},
+        {"a general loop end", {PLUS, total, i, total, ATOM_CHECK, total, ENDFOR_GENERAL, 1, limit, i, one}, false},
+    };
+    for (const fit_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<int32_t> code = c.body;
+        code.push_back(RETURNT);
+        entry_of(toplevel_routine).il_code = code;
+        InitBackEnd(0);
+        const int32_t written = code_after_start()[0];
+        EXPECT_EQ(is_superinstruction(written) && row_of(written).kind == RunKind::ACCUMULATION_LOOP, c.loop);
+    }
+}
+
+// A total or an x that is no atom fails the check as the plain loop does.
+TEST_F(SuperinstructionTest, AnAccumulationLoopLeavesASequenceToThePlainCheck) {
+    symbol_t total = var("total", 0), i = var("i", 0), x = constant(make_sequence({1})), one = integer(1);
+    EXPECT_EXIT((prepare_fatal_path(), run({FOR, one, one, one, toplevel_routine, i, 19, PLUS, total, x, total,
+                                            ATOM_CHECK, total, ENDFOR_INT_UP1, 8, one, i, one, RETURNT})),
+                ::testing::ExitedWithCode(1), "type_check error");
+}
+
+// A relation and its jump leave t as it is only where t is a temporary that
+// the instruction after the jump and the one jumped to both overwrite
+// without reading it.
+TEST_F(SuperinstructionTest, ARelationsResultIsLeftUnkeptOnlyWhereNothingReadsIt) {
+    symbol_t k = var("k", 1), x = var("x", 2), variable = var("variable", 0), t = temp(), u = temp();
+    auto with_kind = [](int32_t word) { return is_superinstruction(word) ? row_of(word).kind : RunKind::ELEMENT_GROWTH; };
+    struct unkept_case {
+        const char* name;
+        std::vector<int32_t> code;  // 1: the relation, 5: its jump, then the two ways on
+        bool unkept;
+    } cases[] = {
+        {"a jump to the return", {LESS, k, x, t, IF, t, 12, PLUS, k, x, t, RETURNT}, false},
+        {"both overwrite, the jump to the second",
+         {LESS, k, x, t, WHILE, t, 14, PLUS, k, x, t, ELSE, 18, MINUS, x, k, t, RETURNT}, true},
+        {"a read first", {LESS, k, x, t, IF, t, 14, PLUS, t, x, t, ELSE, 18, MINUS, x, k, t, RETURNT}, false},
+        {"a read where it jumps",
+         {LESS, k, x, t, IF, t, 14, PLUS, k, x, t, ELSE, 17, ASSIGN, t, u, RETURNT}, false},
+        {"another target", {LESS, k, x, t, IF, t, 14, PLUS, k, x, u, ELSE, 18, MINUS, x, k, t, RETURNT}, false},
+        {"a variable", {LESS, k, x, variable, IF, variable, 14, PLUS, k, x, variable, ELSE, 18, MINUS, x, k,
+                        variable, RETURNT}, false},
+        {"a read of an element into it",
+         {GREATER, k, x, t, SC1_AND_IF, t, t, 15, RHS_SUBS, k, x, t, ELSE, 19, PLUS1, k, 0, t, RETURNT}, true},
+    };
+    for (const unkept_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        entry_of(toplevel_routine).il_code = c.code;
+        InitBackEnd(0);
+        EXPECT_EQ(with_kind(code_after_start()[0]) == RunKind::UNKEPT_RELATION_BRANCH, c.unkept);
+    }
+}
+
+// Where it is left unkept, t keeps the double it held, the jump goes where
+// the plain code goes, and the next sum fills t's cell in place.
+TEST_F(SuperinstructionTest, AnUnkeptRelationJumpsAsThePlainCodeDoes) {
+    for (bool holds : {true, false}) {
+        SCOPED_TRACE(holds);
+        symbol_t a = real(holds ? 1.5 : 2.5), b = real(2.0), half = real(0.5), marks = var("marks", 0);
+        symbol_t t = temp(), one = integer(1), two = integer(2);
+        // 1: t := 0.5 + 0.5 (a cell of t's own); 5: t := a < b; 9: to 21 unless t;
+        // 12: t := a + b; 16: marks := 1; 19: to 28; 21: t := a - b; 25: marks := 2; 28: RETURNT
+        run({PLUS, half, half, t, LESS, a, b, t, IF, t, 21, PLUS, a, b, t, ASSIGN, one, marks, ELSE, 28,
+             MINUS, a, b, t, ASSIGN, two, marks, RETURNT});
+        EXPECT_EQ(row_of(code_after_start()[4]).kind, RunKind::UNKEPT_RELATION_BRANCH);
+        EXPECT_INTEGER(value(marks), holds ? 1 : 2);
+        EXPECT_DOUBLE_VALUE(value(t), holds ? 3.5 : 0.5);
+        EXPECT_EQ(ref_count_of(value(t)), 1);
+    }
+}
+
+// i = start; while i rel limit do i += 1 end while: the ENDWHILE and the
+// test it jumps back to run as one, and the loop ends where the plain one
+// ends, for integers, doubles and a sequence (compared as an object).
+TEST_F(SuperinstructionTest, AWhileLoopsJumpBackAndTestEndWhereThePlainOnesEnd) {
+    struct loop_case {
+        Opcode test;
+        object start, limit;
+    } cases[] = {
+        {LESS_IFW_I, 0, 5},
+        {LESSEQ_IFW, 0, 5},
+        {NOTEQ_IFW_I, -3, 4},
+        {GREATER_IFW, 0, -1},
+        {LESS_IFW, box_double(0.5), 3},
+        {LESSEQ_IFW, 1, box_double(2.5)},
+        {LESS_IFW, 0, make_sequence({})},  // every atom is below every sequence: to the range's end
+    };
+    for (const loop_case& c : cases) {
+        SCOPED_TRACE(opcode_names[c.test]);
+        add_reference(c.start);
+        const bool endless = is_sequence(c.limit);
+        symbol_t i = var("i", c.start), limit = constant(c.limit), cap = integer(40);
+        // 1: to 17 unless i rel limit; 5: i += 1; 9: past the loop when i > 40 (ends the endless one);
+        // 15: back to 1; 17: RETURNT.
+        run({c.test, i, limit, 17, PLUS1, i, 0, i, GREATER_IFW, i, cap, 15, EXIT, 17, ENDWHILE, 1, RETURNT});
+        const int32_t written = code_after_start()[14];
+        EXPECT_TRUE(is_superinstruction(written) && row_of(written).kind == RunKind::LOOP_TEST);
+        const std::string looped = exactly(value(i));
+        unmake_superinstructions([](int32_t) { return proc_shape{-1, false}; });
+        store_counted(&executor.symbol_values[i], c.start);
+        ExecuteTopLevel();
+        EXPECT_EQ(looped, exactly(value(i)));
+        if (endless) {
+            EXPECT_EQ(looped, "integer 41");
+        }
+    }
+}
+
+// s[k] read into t, then t op x (or x op t) into t: t receives what the
+// plain instructions leave in it, bit for bit, for every operator and both
+// places of t, doubles and integers mixed, -0.0, infinities and NaNs; two
+// integers, a sequence element or operand, a read outside the sequence and a
+// division by zero are the plain code's.
+TEST_F(SuperinstructionTest, AnElementOperandGivesWhatThePlainInstructionsGive) {
+    const object nan = box_double(__builtin_nan("")), inf = box_double(__builtin_inf());
+    enum where { T_FIRST, T_SECOND, T_BOTH };
+    struct operand_case {
+        Opcode op;
+        object element, other;
+        where t_is;
+    } cases[] = {
+        {PLUS, box_double(0.1), box_double(0.2), T_FIRST},
+        {MINUS, box_double(1.0), box_double(0.9), T_SECOND},
+        {MULTIPLY, box_double(1.1), 3, T_FIRST},
+        {MULTIPLY, 40000, box_double(0.5), T_SECOND},
+        {DIVIDE, 1, box_double(3.0), T_FIRST},
+        {DIVIDE, box_double(-0.0), 5, T_FIRST},
+        {MINUS, box_double(0.0), box_double(0.0), T_SECOND},  // 0.0 - 0.0
+        {MULTIPLY, box_double(-0.0), 0, T_BOTH},
+        {PLUS_I, inf, box_double(-__builtin_inf()), T_FIRST},
+        {MULTIPLY, nan, 2, T_SECOND},
+        {DIVIDE, box_double(1.0), box_double(1e-320), T_BOTH},
+        {PLUS, MAX_INTEGER_WORD, 1, T_FIRST},                 // two integers: the plain code's
+        {MULTIPLY, 3, 4, T_BOTH},
+        {PLUS, make_sequence({1, box_double(0.5)}), box_double(1.0), T_FIRST},
+        {MINUS, box_double(2.0), make_sequence({1}), T_SECOND},
+    };
+    for (const operand_case& c : cases) {
+        SCOPED_TRACE(std::string(opcode_names[c.op]) + " " + exactly(c.element) + ", " + exactly(c.other));
+        add_reference(c.element), add_reference(c.other);
+        symbol_t list = constant(make_sequence({7, c.element})), two = integer(2), other = constant(c.other);
+        symbol_t t = var("t", box_double(9.0));
+        std::vector<int32_t> code = {RHS_SUBS, list, two, t, c.op};
+        if (c.t_is == T_FIRST) code.insert(code.end(), {t, other, t});
+        if (c.t_is == T_SECOND) code.insert(code.end(), {other, t, t});
+        if (c.t_is == T_BOTH) code.insert(code.end(), {t, t, t});
+        code.push_back(RETURNT);
+        run(code);
+        EXPECT_TRUE(is_superinstruction(code_after_start()[0]));
+        const std::string fused = exactly(value(t));
+        unmake_superinstructions([](int32_t) { return proc_shape{-1, false}; });
+        store_counted(&executor.symbol_values[t], box_double(9.0));
+        ExecuteTopLevel();
+        EXPECT_EQ(fused, exactly(value(t)));
+        EXPECT_EQ(ref_count_of(value(list)), 2);  // its slot and its start value
+    }
+}
+
+TEST_F(SuperinstructionTest, AnElementOperandLeavesErrorsToThePlainCode) {
+    symbol_t list = constant(make_sequence({box_double(1.5)})), zero = real(-0.0), one = integer(1);
+    symbol_t past = integer(2), t = var("t", 0);
+    EXPECT_EXIT((prepare_fatal_path(), run({RHS_SUBS, list, one, t, DIVIDE, t, zero, t, RETURNT})),
+                ::testing::ExitedWithCode(1), "attempt to divide by 0");
+    EXPECT_EXIT((prepare_fatal_path(), run({RHS_SUBS, list, past, t, PLUS, one, t, t, RETURNT})),
+                ::testing::ExitedWithCode(1), "subscript value 2 is out of bounds, reading from a sequence of length 1");
+    // The read's target is the sequence's own slot: the element is read first.
+    symbol_t s = var("s", make_sequence({box_double(0.25), 3}));
+    run({RHS_SUBS, s, one, s, MULTIPLY, s, s, s, RETURNT});
+    EXPECT_EQ(exactly(value(s)), "double 0.0625 (3fb0000000000000)");
+}
+
+// s[k] op= x as one superinstruction only where both temporaries are
+// overwritten unread after the run, and then the element changes in place
+// exactly as the plain instructions would change it, while a sequence or an
+// element held elsewhere too, an integer element and an operand that is no
+// atom are the plain code's.
+TEST_F(SuperinstructionTest, AnElementUpdateIsMadeOnlyWhereItsTemporariesAreOverwrittenUnread) {
+    symbol_t s = var("s", make_sequence({box_double(1.0)})), k = var("k", 1), x = var("x", 2);
+    symbol_t t = temp(), u = temp();
+    auto update = [&](symbol_t target, symbol_t into) {
+        return std::vector<int32_t>{ASSIGN_OP_SUBS, s, k, target, MINUS, target, x, into, ASSIGN_SUBS, s, k, into};
+    };
+    auto then = [](std::vector<int32_t> code, std::initializer_list<int32_t> more) {
+        code.insert(code.end(), more);
+        code.push_back(RETURNT);
+        return code;
+    };
+    struct fit_case {
+        const char* name;
+        std::vector<int32_t> code;
+        bool update;
+    } cases[] = {
+        {"both overwritten", then(update(t, u), {PLUS, x, x, t, ASSIGN, x, u}), true},
+        {"one temporary, overwritten by the next fetch",
+         then(update(t, t), {ASSIGN_OP_SUBS, s, k, t, PLUS, t, x, t, ASSIGN_SUBS, s, k, t}), true},
+        {"u read later", then(update(t, u), {PLUS, x, x, t, ASSIGN, u, x}), false},
+        {"t read first", then(update(t, u), {PLUS, t, x, t, ASSIGN, x, u}), false},
+        {"the return first", then(update(t, u), {}), false},
+        {"a jump first", then(update(t, u), {ELSE, 15}), false},
+        {"a variable for t", then(update(x, u), {PLUS, k, k, x, ASSIGN, x, u}), false},
+        {"another store", then({ASSIGN_OP_SUBS, s, k, t, MINUS, t, x, u, ASSIGN_SUBS, s, x, u}, {PLUS, x, x, t,
+                                ASSIGN, x, u}), false},
+    };
+    for (const fit_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        entry_of(toplevel_routine).il_code = c.code;
+        InitBackEnd(0);
+        const int32_t written = code_after_start()[0];
+        EXPECT_EQ(is_superinstruction(written) && row_of(written).kind == RunKind::ELEMENT_UPDATE, c.update);
+    }
+}
+
+TEST_F(SuperinstructionTest, AnElementUpdateChangesTheElementAsThePlainCodeDoes) {
+    struct update_case {
+        const char* name;
+        Opcode op;
+        object element, x;
+        bool shared_sequence, shared_element, in_place;
+    } cases[] = {
+        {"a sum", PLUS, box_double(0.1), box_double(0.2), false, false, true},
+        {"a difference by an integer", MINUS_I, box_double(1.5), 2, false, false, true},
+        {"a product giving -0.0", MULTIPLY, box_double(3.0), box_double(-0.0), false, false, true},
+        {"a quotient", DIVIDE, box_double(1.0), 3, false, false, true},
+        {"inf - inf", MINUS, box_double(__builtin_inf()), box_double(__builtin_inf()), false, false, true},
+        {"a sequence held elsewhere", PLUS, box_double(1.0), 1, true, false, false},
+        {"an element held elsewhere", PLUS, box_double(1.0), 1, false, true, false},
+        {"an integer element", PLUS, 5, box_double(0.5), false, false, false},
+        {"a sequence operand", PLUS, box_double(1.0), make_sequence({1, 2}), false, false, false},
+        {"a division by zero", DIVIDE, box_double(1.0), 0, false, false, false},
+    };
+    for (const update_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        symbol_t s = var("s", 0), k = var("k", 1), x = var("x", 0), other = var("other", 0);
+        symbol_t t = temp(), u = temp();
+        const int32_t code[] = {UPDATE_ELEMENT_BY_PLUS, s, k, t, c.op, t, x, u, ASSIGN_SUBS, s, k, u};
+        run({RETURNT});
+        object* v = executor.symbol_values.data();
+        // An element of its own (the table keeps its values).
+        auto own = [](object e) { return is_double(e) ? box_double(double_value(e)) : e; };
+        object element = own(c.element);
+        add_reference(c.x);
+        store_counted(&v[s], make_sequence({element, 7}));
+        store_counted(&v[x], c.x);
+        if (c.shared_sequence) add_reference(v[s]), store_counted(&v[other], v[s]);
+        if (c.shared_element) add_reference(element), store_counted(&v[other], element);
+        const std::string element_before = exactly(c.element);
+        const int32_t* next = nullptr;
+        switch (opcode_handler[c.op]) {
+            case PLUS: next = update_element<PLUS>(code, v); break;
+            case MINUS: next = update_element<MINUS>(code, v); break;
+            case MULTIPLY: next = update_element<MULTIPLY>(code, v); break;
+            default: next = update_element<DIVIDE>(code, v); break;
+        }
+        EXPECT_EQ(next != nullptr, c.in_place);
+        if (!c.in_place) {
+            EXPECT_EQ(exactly(elements(as_sequence(v[s]))[1]), element_before);  // nothing changed
+            continue;
+        }
+        EXPECT_EQ(next, code + 12);
+        const std::string updated = exactly(elements(as_sequence(v[s]))[1]);
+        // The plain instructions on the same start.
+        const int32_t plain[] = {ASSIGN_OP_SUBS, s, k, t, c.op, t, x, u, ASSIGN_SUBS, s, k, u, RETURNT};
+        entry_of(toplevel_routine).il_code = std::vector<int32_t>(std::begin(plain), std::end(plain));
+        InitBackEnd(0);
+        unmake_superinstructions([](int32_t) { return proc_shape{-1, false}; });
+        add_reference(c.x);
+        store_counted(&executor.symbol_values[s], make_sequence({own(c.element), 7}));
+        store_counted(&executor.symbol_values[x], c.x);
+        ExecuteTopLevel();
+        EXPECT_EQ(updated, exactly(elements(as_sequence(value(s)))[1]));
     }
 }
 
