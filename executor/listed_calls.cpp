@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "executor/code_walk.h"
 #include "frontend/symtab.h"
 
 namespace {
@@ -11,28 +12,6 @@ namespace {
 // The plain opcode an opcode word stands for: a listed call's list opcode, a
 // superinstruction's first opcode, or the word itself.
 int32_t plain_word(int32_t word) { return is_listed_call(word) ? list_opcode_of(word) : plain_opcode(word); }
-
-// Calls visit(opcode word, end of the code) for every instruction of every
-// routine's code, in order, up to a malformed one (which the code check
-// reports). The length of an instruction is its plain instruction's.
-template <class Visit>
-void for_each_instruction(proc_shape_fn shape, Visit visit) {
-    for (symbol_t r = 1; r <= symbol_table.size(); ++r) {
-        if (!entry_of(r).is_routine()) continue;
-        std::vector<int32_t>& code = entry_of(r).il_code.stored();
-        int32_t* words = code.data();
-        for (size_t pos = 1; pos <= code.size();) {
-            int32_t* word = words + pos - 1;
-            const int32_t written = *word;
-            *word = plain_word(written);
-            size_t length = instruction_length(words, code.size(), pos, shape);
-            *word = written;
-            if (length == 0) break;
-            visit(word, words + code.size());
-            pos += length;
-        }
-    }
-}
 
 bool is_temporary(symbol_t s) { return symbol_table.is_symbol(s) && entry_of(s).storage == STORAGE_TEMP; }
 
@@ -58,13 +37,13 @@ int32_t listed_call_at(const int32_t* list, const int32_t* end) {
 }  // namespace
 
 void unmake_listed_calls(proc_shape_fn shape) {
-    for_each_instruction(shape, [](int32_t* word, const int32_t*) {
+    for_each_instruction(shape, plain_word, [](const int32_t*, int32_t* word, const int32_t*) {
         if (is_listed_call(*word)) *word = list_opcode_of(*word);
     });
 }
 
 void make_listed_calls(proc_shape_fn shape) {
-    for_each_instruction(shape, [](int32_t* word, const int32_t* end) {
+    for_each_instruction(shape, plain_word, [](const int32_t*, int32_t* word, const int32_t* end) {
         if (int32_t listed = listed_call_at(word, end)) *word = listed;
     });
 }

@@ -4,6 +4,7 @@
 #include <array>
 #include <vector>
 
+#include "executor/code_walk.h"
 #include "frontend/symtab.h"
 
 namespace {
@@ -199,37 +200,15 @@ int32_t superinstruction_at(const int32_t* code, const int32_t* first, const int
     return 0;
 }
 
-// Calls visit(code, opcode word, end of the code) for every instruction of every
-// routine's code, in order, up to a malformed one (which the code check
-// reports).
-template <class Visit>
-void for_each_instruction(proc_shape_fn shape, Visit visit) {
-    for (symbol_t r = 1; r <= symbol_table.size(); ++r) {
-        if (!entry_of(r).is_routine()) continue;
-        std::vector<int32_t>& code = entry_of(r).il_code.stored();
-        int32_t* words = code.data();
-        for (size_t pos = 1; pos <= code.size();) {
-            // A superinstruction is as long as the plain instruction it stands for.
-            int32_t* word = words + pos - 1;
-            const int32_t written = *word;
-            *word = plain_opcode(written);
-            size_t length = instruction_length(words, code.size(), pos, shape);
-            *word = written;
-            if (length == 0) break;
-            visit(words, word, words + code.size());
-            pos += length;
-        }
-    }
-}
-
 }  // namespace
 
 void unmake_superinstructions(proc_shape_fn shape) {
-    for_each_instruction(shape, [](const int32_t*, int32_t* word, const int32_t*) { *word = plain_opcode(*word); });
+    for_each_instruction(shape, plain_opcode,
+                         [](const int32_t*, int32_t* word, const int32_t*) { *word = plain_opcode(*word); });
 }
 
 void make_superinstructions(proc_shape_fn shape) {
-    for_each_instruction(shape, [](const int32_t* code, int32_t* word, const int32_t* end) {
+    for_each_instruction(shape, plain_opcode, [](const int32_t* code, int32_t* word, const int32_t* end) {
         if (int32_t super = superinstruction_at(code, word, end)) *word = super;
     });
 }

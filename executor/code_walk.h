@@ -1,0 +1,35 @@
+// The walk over every routine's code that the start of execution uses to write
+// its own opcode words (superinstructions, listed calls) over the plain ones
+// and to take them out again.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "driver/tables/opcode_table.h"
+#include "frontend/symtab.h"
+
+// Calls visit(code, opcode word, end of the code) for every instruction of
+// every routine's code, in order, up to a malformed one (which the code check
+// reports). plain(word) is the plain opcode a written word stands for: an
+// instruction is as long as its plain instruction, whatever is written over
+// its opcode.
+template <class Plain, class Visit>
+void for_each_instruction(proc_shape_fn shape, Plain plain, Visit visit) {
+    for (symbol_t r = 1; r <= symbol_table.size(); ++r) {
+        if (!entry_of(r).is_routine()) continue;
+        std::vector<int32_t>& code = entry_of(r).il_code.stored();
+        int32_t* words = code.data();
+        for (size_t pos = 1; pos <= code.size();) {
+            int32_t* word = words + pos - 1;
+            const int32_t written = *word;
+            *word = plain(written);
+            size_t length = instruction_length(words, code.size(), pos, shape);
+            *word = written;
+            if (length == 0) break;
+            visit(words, word, words + code.size());
+            pos += length;
+        }
+    }
+}
