@@ -90,13 +90,8 @@ void RunInterpreter() {
     }
 
     // The front end.
-    InitGlobals();  // the default options
-    InitSymTab();
-    InitEmit();
-    InitParser();
-    InitLex();
-    read_line();  // the first line of the main file
-    parser();     // the whole program and its includes
+    start_front_end();
+    parser();  // the whole program and its includes
     release_compile_only_storage();
 
     // The executor: InitBackEnd, then the top-level routine from IL position 1.

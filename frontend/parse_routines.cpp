@@ -15,6 +15,7 @@
 #include "frontend/parser.h"
 #include "frontend/scanner.h"
 #include "frontend/source_lines.h"
+#include "frontend/symtab.h"
 #include "runtime/object.h"
 #include "runtime/platform.h"
 
@@ -247,6 +248,15 @@ void ParseRoutine(int32_t keyword, bool is_global) {
 // ---- the parse loop -------------------------------------------------------------------------------------
 
 void FinishTopStatement() { RetargetJumps(); }
+
+void start_front_end() {
+    InitGlobals();
+    InitSymTab();
+    InitEmit();
+    InitParser();
+    InitLex();
+    read_line();
+}
 
 void parser() {
     token t = FetchToken();

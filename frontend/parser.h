@@ -108,6 +108,10 @@ void ParsePrivateDeclaration(symbol_t type);
 
 // ---- routines and the parse loop (frontend/parse_routines.cpp) ------------------------------
 void InitGlobals();  // the default options
+// The front end's start for the main file opened in source_handle: the
+// default options, the symbol table's keyword rows, the emitter, the parser
+// and the line counters, then the file's first line read.
+void start_front_end();
 void parser();       // the main file and its includes, to the end
 void ParseRoutine(int32_t keyword, bool is_global);
 void SetOption(int32_t on);

@@ -72,12 +72,7 @@ void compile_main_file() {
         std::fprintf(stderr, "compile_target: cannot open the main file\n");
         std::abort();
     }
-    InitGlobals();
-    InitSymTab();
-    InitEmit();
-    InitParser();
-    InitLex();
-    read_line();
+    start_front_end();
     parser();
 }
 

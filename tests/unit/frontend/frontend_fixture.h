@@ -124,12 +124,7 @@ protected:
         compiler.source.active_file = 1;
         compiler.source.source_handle = open_for_reading(dir + "/main.qvw");
         ASSERT_GE(compiler.source.source_handle, 3);
-        InitGlobals();
-        InitSymTab();
-        InitEmit();
-        InitParser();
-        InitLex();
-        read_line();
+        start_front_end();
     }
 
     // Compiles `text` as the main file up to the end of the parse.
