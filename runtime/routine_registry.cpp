@@ -1,8 +1,7 @@
 #include "runtime/routine_registry.h"
 
 #include <cstring>
-#include <string_view>
-#include <unordered_map>
+#include <algorithm>
 #include <vector>
 
 #include "runtime/sequence_ops.h"
@@ -17,15 +16,38 @@ bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 int32_t namespace_count = 0;
 
-// The rows of each routine name, in ascending order, so that a search by name
-// visits only the rows of that name, in the order a scan of the whole table
-// would meet them.
-std::unordered_map<std::string_view, std::vector<int32_t>> rows_by_name;
+// The row numbers ordered by name, the rows of one name in ascending order,
+// so that a search by name visits only the rows of that name, in the order a
+// scan of the whole table would meet them. One array, built at start without
+// a heap block per name.
+std::vector<int32_t> rows_in_name_order;
 
-const std::vector<int32_t>& rows_named(const char* name) {
-    static const std::vector<int32_t> none;
-    auto found = rows_by_name.find(name);
-    return found == rows_by_name.end() ? none : found->second;
+struct row_range {
+    const int32_t* first;
+    const int32_t* last;
+    const int32_t* begin() const { return first; }
+    const int32_t* end() const { return last; }
+};
+
+const char* name_of_row(int32_t row) { return compiled_routine_table[row].name; }
+
+void index_rows_by_name(int32_t count) {
+    rows_in_name_order.resize(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) rows_in_name_order[static_cast<size_t>(i)] = i;
+    std::sort(rows_in_name_order.begin(), rows_in_name_order.end(), [](int32_t a, int32_t b) {
+        int order = std::strcmp(name_of_row(a), name_of_row(b));
+        return order != 0 ? order < 0 : a < b;
+    });
+}
+
+row_range rows_named(const char* name) {
+    const int32_t* all = rows_in_name_order.data();
+    const int32_t* all_end = all + rows_in_name_order.size();
+    const int32_t* first = std::lower_bound(
+        all, all_end, name, [](int32_t row, const char* n) { return std::strcmp(name_of_row(row), n) < 0; });
+    const int32_t* last = std::upper_bound(
+        first, all_end, name, [](const char* n, int32_t row) { return std::strcmp(n, name_of_row(row)) < 0; });
+    return {first, last};
 }
 
 // A scan goes on while the row was declared before the asker; it also stops at
@@ -81,7 +103,7 @@ int32_t find_qualified(int32_t asker_seq, int32_t asker_file, char* colon) {
 }
 
 int32_t find_plain(int32_t asker_seq, int32_t asker_file, const char* name) {
-    const std::vector<int32_t>& rows = rows_named(name);
+    row_range rows = rows_named(name);
     // A routine of the asker's own file first (file_no equal, so not global) ...
     for (int32_t id : rows) {
         if (!in_scan(id, asker_seq)) break;
@@ -110,9 +132,9 @@ void set_compiled_routine_tables(const compiled_routine_row* routines,
     compiled_routine_table = routines ? routines : END_ROWS;
     compiled_namespace_table = namespaces ? namespaces : END_NAMESPACES;
     int32_t n = 0;
-    rows_by_name.clear();
-    for (; compiled_routine_table[n].seq != END_ROW_SEQ; ++n) rows_by_name[compiled_routine_table[n].name].push_back(n);
+    while (compiled_routine_table[n].seq != END_ROW_SEQ) ++n;
     compiled_routine_count = n;
+    index_rows_by_name(n);
     n = 0;
     while (compiled_namespace_table[n].seq_limit != END_ROW_SEQ) ++n;
     namespace_count = n;
