@@ -1,7 +1,6 @@
 #include "runtime/routine_registry.h"
 
 #include <cstring>
-#include <algorithm>
 #include <vector>
 
 #include "runtime/sequence_ops.h"
@@ -16,38 +15,68 @@ bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 int32_t namespace_count = 0;
 
-// The row numbers ordered by name, the rows of one name in ascending order,
-// so that a search by name visits only the rows of that name, in the order a
-// scan of the whole table would meet them. One array, built at start without
-// a heap block per name.
-std::vector<int32_t> rows_in_name_order;
-
-struct row_range {
-    const int32_t* first;
-    const int32_t* last;
-    const int32_t* begin() const { return first; }
-    const int32_t* end() const { return last; }
-};
+// The index of the routine names: an open-addressed table whose slot holds
+// the first row of a name (plus one; 0 is an empty slot), and for every row
+// the next row of the same name (-1 after the last), so that a search by name
+// visits only the rows of that name, in the order a scan of the whole table
+// would meet them. Two arrays, built at start without a heap block per name.
+std::vector<int32_t> name_slots;      // a power of two long, at most half full
+std::vector<int32_t> next_same_name;  // by row
 
 const char* name_of_row(int32_t row) { return compiled_routine_table[row].name; }
 
-void index_rows_by_name(int32_t count) {
-    rows_in_name_order.resize(static_cast<size_t>(count));
-    for (int32_t i = 0; i < count; ++i) rows_in_name_order[static_cast<size_t>(i)] = i;
-    std::sort(rows_in_name_order.begin(), rows_in_name_order.end(), [](int32_t a, int32_t b) {
-        int order = std::strcmp(name_of_row(a), name_of_row(b));
-        return order != 0 ? order < 0 : a < b;
-    });
+uint32_t name_hash(const char* name) {
+    uint32_t h = 2166136261u;  // FNV-1a
+    for (const char* p = name; *p; ++p) h = (h ^ static_cast<uint8_t>(*p)) * 16777619u;
+    return h;
 }
 
-row_range rows_named(const char* name) {
-    const int32_t* all = rows_in_name_order.data();
-    const int32_t* all_end = all + rows_in_name_order.size();
-    const int32_t* first = std::lower_bound(
-        all, all_end, name, [](int32_t row, const char* n) { return std::strcmp(name_of_row(row), n) < 0; });
-    const int32_t* last = std::upper_bound(
-        first, all_end, name, [](const char* n, int32_t row) { return std::strcmp(n, name_of_row(row)) < 0; });
-    return {first, last};
+// The slot of name: the one that holds its first row, else the empty one
+// where that row goes.
+int32_t& slot_of(const char* name) {
+    const size_t mask = name_slots.size() - 1;
+    for (size_t i = name_hash(name) & mask;; i = (i + 1) & mask) {
+        int32_t& slot = name_slots[i];
+        if (slot == 0 || std::strcmp(name_of_row(slot - 1), name) == 0) return slot;
+    }
+}
+
+void index_rows_by_name(int32_t count) {
+    size_t size = 16;
+    while (size < 2 * static_cast<size_t>(count)) size *= 2;
+    name_slots.assign(size, 0);
+    next_same_name.assign(static_cast<size_t>(count), -1);
+    for (int32_t row = 0; row < count; ++row) {
+        int32_t& slot = slot_of(name_of_row(row));
+        if (slot == 0) {
+            slot = row + 1;
+            continue;
+        }
+        int32_t last = slot - 1;
+        while (next_same_name[static_cast<size_t>(last)] >= 0) last = next_same_name[static_cast<size_t>(last)];
+        next_same_name[static_cast<size_t>(last)] = row;
+    }
+}
+
+// The rows of one name in ascending order, for a range-for.
+struct rows_of_name {
+    int32_t first;
+    struct iterator {
+        int32_t row;
+        int32_t operator*() const { return row; }
+        iterator& operator++() {
+            row = next_same_name[static_cast<size_t>(row)];
+            return *this;
+        }
+        bool operator!=(const iterator& other) const { return row != other.row; }
+    };
+    iterator begin() const { return {first}; }
+    iterator end() const { return {-1}; }
+};
+
+rows_of_name rows_named(const char* name) {
+    if (name_slots.empty()) return {-1};
+    return {slot_of(name) - 1};
 }
 
 // A scan goes on while the row was declared before the asker; it also stops at
@@ -103,7 +132,7 @@ int32_t find_qualified(int32_t asker_seq, int32_t asker_file, char* colon) {
 }
 
 int32_t find_plain(int32_t asker_seq, int32_t asker_file, const char* name) {
-    row_range rows = rows_named(name);
+    rows_of_name rows = rows_named(name);
     // A routine of the asker's own file first (file_no equal, so not global) ...
     for (int32_t id : rows) {
         if (!in_scan(id, asker_seq)) break;
