@@ -169,10 +169,25 @@ void set_compiled_routine_tables(const compiled_routine_row* routines,
     namespace_count = n;
 }
 
-int32_t find_routine_by_name(int32_t asker_seq, int32_t asker_file, object name) {
-    if (!name_to_work_buffer(name)) return -1;
+namespace {
+
+int32_t find_name_in_work_buffer(int32_t asker_seq, int32_t asker_file) {
     if (char* colon = std::strchr(work_buffer, ':')) return find_qualified(asker_seq, asker_file, colon);
     return find_plain(asker_seq, asker_file, work_buffer);
+}
+
+}  // namespace
+
+int32_t find_routine_by_name(int32_t asker_seq, int32_t asker_file, object name) {
+    if (!name_to_work_buffer(name)) return -1;
+    return find_name_in_work_buffer(asker_seq, asker_file);
+}
+
+int32_t find_routine_by_text(int32_t asker_seq, int32_t asker_file, const char* name) {
+    size_t length = std::strlen(name);
+    if (length >= WORK_BUFFER_SIZE) return -1;
+    std::memcpy(work_buffer, name, length + 1);
+    return find_name_in_work_buffer(asker_seq, asker_file);
 }
 
 bool call_routine_without_arguments(int32_t id, object* result) {
