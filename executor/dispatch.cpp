@@ -110,13 +110,11 @@ constexpr int32_t EXECUTOR_FILE = 14;
 void bind_handlers() {
     executor.op_handler_ids.fill(NO_HANDLER_ID);
     for (int32_t k = 1; k <= OPCODE_COUNT; ++k) {
-        const std::string name = opcode_handler_names[k];
-        object text = sequence_from_text(name.c_str());
-        int32_t id = find_routine_by_name(INIT_BACK_END_SEQ, EXECUTOR_FILE, text);
-        drop_reference(text);
-        if (id == -1) RTInternal(("no routine id for " + name).c_str());
+        const char* name = opcode_handler_names[k];
+        int32_t id = find_routine_by_text(INIT_BACK_END_SEQ, EXECUTOR_FILE, name);
+        if (id == -1) RTInternal(("no routine id for " + std::string(name)).c_str());
         if (compiled_routine_table[id].code.address != opcode_handlers[k])
-            RTInternal(("routine " + name + " is not the handler of opcode " + opcode_names[k]).c_str());
+            RTInternal(("routine " + std::string(name) + " is not the handler of opcode " + opcode_names[k]).c_str());
         executor.op_handler_ids[k] = id;
     }
 }

@@ -1,8 +1,6 @@
 #include "runtime/routine_registry.h"
 
 #include <cstring>
-#include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "runtime/sequence_ops.h"
@@ -17,15 +15,68 @@ bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 int32_t namespace_count = 0;
 
-// The rows of each routine name, in ascending order, so that a search by name
+// The index of the routine names: an open-addressed table whose slot holds
+// the first row of a name (plus one; 0 is an empty slot), and for every row
+// the next row of the same name (-1 after the last), so that a search by name
 // visits only the rows of that name, in the order a scan of the whole table
-// would meet them.
-std::unordered_map<std::string_view, std::vector<int32_t>> rows_by_name;
+// would meet them. Two arrays, built at start without a heap block per name.
+std::vector<int32_t> name_slots;      // a power of two long, at most half full
+std::vector<int32_t> next_same_name;  // by row
 
-const std::vector<int32_t>& rows_named(const char* name) {
-    static const std::vector<int32_t> none;
-    auto found = rows_by_name.find(name);
-    return found == rows_by_name.end() ? none : found->second;
+const char* name_of_row(int32_t row) { return compiled_routine_table[row].name; }
+
+uint32_t name_hash(const char* name) {
+    uint32_t h = 2166136261u;  // FNV-1a
+    for (const char* p = name; *p; ++p) h = (h ^ static_cast<uint8_t>(*p)) * 16777619u;
+    return h;
+}
+
+// The slot of name: the one that holds its first row, else the empty one
+// where that row goes.
+int32_t& slot_of(const char* name) {
+    const size_t mask = name_slots.size() - 1;
+    for (size_t i = name_hash(name) & mask;; i = (i + 1) & mask) {
+        int32_t& slot = name_slots[i];
+        if (slot == 0 || std::strcmp(name_of_row(slot - 1), name) == 0) return slot;
+    }
+}
+
+void index_rows_by_name(int32_t count) {
+    size_t size = 16;
+    while (size < 2 * static_cast<size_t>(count)) size *= 2;
+    name_slots.assign(size, 0);
+    next_same_name.assign(static_cast<size_t>(count), -1);
+    for (int32_t row = 0; row < count; ++row) {
+        int32_t& slot = slot_of(name_of_row(row));
+        if (slot == 0) {
+            slot = row + 1;
+            continue;
+        }
+        int32_t last = slot - 1;
+        while (next_same_name[static_cast<size_t>(last)] >= 0) last = next_same_name[static_cast<size_t>(last)];
+        next_same_name[static_cast<size_t>(last)] = row;
+    }
+}
+
+// The rows of one name in ascending order, for a range-for.
+struct rows_of_name {
+    int32_t first;
+    struct iterator {
+        int32_t row;
+        int32_t operator*() const { return row; }
+        iterator& operator++() {
+            row = next_same_name[static_cast<size_t>(row)];
+            return *this;
+        }
+        bool operator!=(const iterator& other) const { return row != other.row; }
+    };
+    iterator begin() const { return {first}; }
+    iterator end() const { return {-1}; }
+};
+
+rows_of_name rows_named(const char* name) {
+    if (name_slots.empty()) return {-1};
+    return {slot_of(name) - 1};
 }
 
 // A scan goes on while the row was declared before the asker; it also stops at
@@ -81,7 +132,7 @@ int32_t find_qualified(int32_t asker_seq, int32_t asker_file, char* colon) {
 }
 
 int32_t find_plain(int32_t asker_seq, int32_t asker_file, const char* name) {
-    const std::vector<int32_t>& rows = rows_named(name);
+    rows_of_name rows = rows_named(name);
     // A routine of the asker's own file first (file_no equal, so not global) ...
     for (int32_t id : rows) {
         if (!in_scan(id, asker_seq)) break;
@@ -110,18 +161,33 @@ void set_compiled_routine_tables(const compiled_routine_row* routines,
     compiled_routine_table = routines ? routines : END_ROWS;
     compiled_namespace_table = namespaces ? namespaces : END_NAMESPACES;
     int32_t n = 0;
-    rows_by_name.clear();
-    for (; compiled_routine_table[n].seq != END_ROW_SEQ; ++n) rows_by_name[compiled_routine_table[n].name].push_back(n);
+    while (compiled_routine_table[n].seq != END_ROW_SEQ) ++n;
     compiled_routine_count = n;
+    index_rows_by_name(n);
     n = 0;
     while (compiled_namespace_table[n].seq_limit != END_ROW_SEQ) ++n;
     namespace_count = n;
 }
 
-int32_t find_routine_by_name(int32_t asker_seq, int32_t asker_file, object name) {
-    if (!name_to_work_buffer(name)) return -1;
+namespace {
+
+int32_t find_name_in_work_buffer(int32_t asker_seq, int32_t asker_file) {
     if (char* colon = std::strchr(work_buffer, ':')) return find_qualified(asker_seq, asker_file, colon);
     return find_plain(asker_seq, asker_file, work_buffer);
+}
+
+}  // namespace
+
+int32_t find_routine_by_name(int32_t asker_seq, int32_t asker_file, object name) {
+    if (!name_to_work_buffer(name)) return -1;
+    return find_name_in_work_buffer(asker_seq, asker_file);
+}
+
+int32_t find_routine_by_text(int32_t asker_seq, int32_t asker_file, const char* name) {
+    size_t length = std::strlen(name);
+    if (length >= WORK_BUFFER_SIZE) return -1;
+    std::memcpy(work_buffer, name, length + 1);
+    return find_name_in_work_buffer(asker_seq, asker_file);
 }
 
 bool call_routine_without_arguments(int32_t id, object* result) {

@@ -58,6 +58,9 @@ void set_compiled_routine_tables(const compiled_routine_row* routines,
 // number asker_seq in file asker_file, or -1. "ns:name" looks in a namespace.
 // Never fatal.
 int32_t find_routine_by_name(int32_t asker_seq, int32_t asker_file, object name);
+// The same search for a name given as a C text, as the interpreter's own
+// start-up asks for its handlers.
+int32_t find_routine_by_text(int32_t asker_seq, int32_t asker_file, const char* name);
 
 // Calls row id with no arguments; *result gets its object result (0 for a
 // procedure). False, without a call, when id is not a row or the row's routine

@@ -11,7 +11,6 @@
 #include "runtime/host/region.h"
 #include "runtime/host/signals.h"
 #include "runtime/platform.h"
-#include "runtime/random.h"
 #include "runtime/screen.h"
 #include "runtime/system_services.h"
 
@@ -50,7 +49,9 @@ void init_runtime(const compiled_routine_row* routines,
     init_console_state();
     init_screen_size();
     init_allocator();
-    seed_random();
+    // The random seeds come from the clocks when the generator is first used
+    // (next_random): a program that never asks for a random number does not
+    // pay for reading the local time zone.
     init_file_table();
     set_crash_file_name("qv.err");
     // A machine exception anywhere in the run (a bad peek or poke, a native

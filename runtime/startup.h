@@ -13,7 +13,8 @@ extern int32_t clocks_per_second;
 extern FILE* runtime_stdin;      // standard input of the pauses and of getc
 
 // Starts the run-time library once, before any value is made: value heap,
-// console state, screen size, allocator, random seeds, file table, crash file.
+// console state, screen size, allocator, file table, crash file. The random
+// seeds are taken at the generator's first use.
 void init_runtime(const compiled_routine_row* routines,
                   const compiled_namespace_row* namespaces, int32_t clocks);
 

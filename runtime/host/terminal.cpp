@@ -406,7 +406,8 @@ size_t encode_utf8(uint32_t cp, char out[4]) {
 }
 
 // The code points of the upper half and of the control glyphs, sorted, for the
-// way back from a typed character.
+// way back from a typed character. Derived from CP437 when compiling: the
+// program starts with the table in place.
 struct reverse_entry {
     uint16_t code_point;
     uint8_t character;
@@ -414,14 +415,14 @@ struct reverse_entry {
 struct reverse_table {
     std::array<reverse_entry, 256> entries{};
     size_t count = 0;
-    reverse_table() {
+    constexpr reverse_table() {
         for (int c = 1; c < 256; ++c)
             if (c < 32 || c > 126) entries[count++] = {CP437[c], static_cast<uint8_t>(c)};
         std::sort(entries.begin(), entries.begin() + static_cast<ptrdiff_t>(count),
                   [](const reverse_entry& a, const reverse_entry& b) { return a.code_point < b.code_point; });
     }
 };
-const reverse_table reverse_cp437;
+constexpr reverse_table reverse_cp437;
 
 }  // namespace
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <string>
+#include <vector>
 
 #include "runtime/routine_registry.h"
 #include "tests/unit/runtime/child_process.h"
@@ -44,6 +46,14 @@ class RoutineRegistry : public ::testing::Test {
         drop_reference(n);
         return id;
     }
+
+    // The search by sequence and the search by C text agree on every name
+    // without a 0 byte.
+    static int32_t find_both_ways(int32_t seq, int32_t file, const char* name) {
+        int32_t id = find(seq, file, name);
+        EXPECT_EQ(find_routine_by_text(seq, file, name), id) << "by text";
+        return id;
+    }
 };
 
 TEST_F(RoutineRegistry, CountsRowsBeforeTheEndRow) { EXPECT_EQ(compiled_routine_count, 8); }
@@ -72,7 +82,7 @@ TEST_F(RoutineRegistry, FindsPlainNamesByFileAndSequence) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " from seq " + std::to_string(c.seq) + " file " +
                      std::to_string(c.file));
-        EXPECT_EQ(find(c.seq, c.file, c.name), c.expected);
+        EXPECT_EQ(find_both_ways(c.seq, c.file, c.name), c.expected);
     }
 }
 
@@ -95,7 +105,7 @@ TEST_F(RoutineRegistry, FindsQualifiedNamesThroughTheNamespaceTable) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(find(c.seq, c.file, c.name), c.expected);
+        EXPECT_EQ(find_both_ways(c.seq, c.file, c.name), c.expected);
     }
 }
 
@@ -119,6 +129,34 @@ TEST_F(RoutineRegistry, NamesThatCannotNameARoutineGiveMinusOneWithoutAFatalErro
     object as_doubles = object_list({box_double(97.0), 'l', 'p', 'h', 'a'});
     EXPECT_EQ(find_routine_by_name(50, 14, as_doubles), 0);
     drop_reference(as_doubles);
+}
+
+TEST_F(RoutineRegistry, TooLongATextNamesNoRoutine) {
+    EXPECT_EQ(find_routine_by_text(50, 14, std::string(1040, 'a').c_str()), -1);
+    EXPECT_EQ(find_routine_by_text(50, 14, std::string(1039, 'a').c_str()), -1);
+}
+
+// A table of many names, most of them twice (a global and, later, a local of
+// file 14), as large as the interpreter's own: every row is found, and the
+// local one wins once declared.
+TEST(RoutineRegistryIndex, FindsEveryRowOfALargeTable) {
+    constexpr int NAMES = 300;
+    std::vector<std::string> names;
+    for (int i = 0; i < NAMES; ++i) names.push_back("op" + std::to_string(i * 7919 % 1000));
+    std::vector<compiled_routine_row> rows;
+    for (int i = 0; i < NAMES; ++i) rows.push_back({names[i].c_str(), routine_code(returns_seven), i, -3, 0});
+    for (int i = 0; i < NAMES; i += 2)
+        rows.push_back({names[i].c_str(), routine_code(returns_seven), NAMES + i, 14, 0});
+    rows.push_back(END_ROUTINE_ROW);
+    set_compiled_routine_tables(rows.data(), nullptr);
+    for (int i = 0; i < NAMES; ++i) {
+        SCOPED_TRACE(names[i]);
+        EXPECT_EQ(find_routine_by_text(NAMES - 1, 14, names[i].c_str()), i);  // the global
+        int32_t local = i % 2 == 0 ? NAMES + i / 2 : i;
+        EXPECT_EQ(find_routine_by_text(2 * NAMES, 14, names[i].c_str()), local);
+    }
+    EXPECT_EQ(find_routine_by_text(2 * NAMES, 14, "op1000"), -1);
+    set_compiled_routine_tables(nullptr, nullptr);
 }
 
 TEST_F(RoutineRegistry, CallsRowsWithoutParametersOnly) {
