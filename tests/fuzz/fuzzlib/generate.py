@@ -623,7 +623,9 @@ class Generator:
         if not v:
             return self.st_print(scope, indent)
         n = v.name
-        depth = self.pick(["50", "1000", "20000", "200000"])
+        # The deepest nest is rare: every later element-wise statement on the
+        # variable walks all of it, and a loop of them is minutes of correct work.
+        depth = self.pick(["50", "1000", "20000"] + (["200000"] if self.risky() else []))
         k = self.fresh("k")
         start = self.pick(['{}', '{1}', '"x"', '{1.5, {}}'])
         step = self.pick(["{%s}", "{%s, 1}", "{0, %s}", "prepend({%s}, 2)"]) % n
