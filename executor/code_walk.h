@@ -10,6 +10,10 @@
 #include "driver/tables/opcode_table.h"
 #include "frontend/symtab.h"
 
+// Whether s names a temporary: a symbol no report, variable id or crash
+// routine shows, which the code writes before it reads it.
+inline bool is_temporary(symbol_t s) { return symbol_table.is_symbol(s) && entry_of(s).storage == STORAGE_TEMP; }
+
 // Calls visit(code, opcode word, end of the code) for every instruction of
 // every routine's code, in order, up to a malformed one (which the code check
 // reports). plain(word) is the plain opcode a written word stands for: an

@@ -13,8 +13,6 @@ namespace {
 // superinstruction's first opcode, or the word itself.
 int32_t plain_word(int32_t word) { return is_listed_call(word) ? list_opcode_of(word) : plain_opcode(word); }
 
-bool is_temporary(symbol_t s) { return symbol_table.is_symbol(s) && entry_of(s).storage == STORAGE_TEMP; }
-
 // The listed call's word for the plain list at `list` (its code ending at
 // `end`), or 0 when the list is not one: the call by id that follows it
 // takes the list's target, a temporary, as its argument list (and not as

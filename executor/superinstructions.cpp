@@ -29,7 +29,7 @@ bool element_growth_fits(const int32_t* first, const int32_t* end) {
     if (!is_element_growth(growth[0]) || !is_element_store(store[0])) return false;
     if (growth[1] != t || growth[3] != t || growth[2] == t) return false;
     if (store[1] != s || store[2] != k || store[3] != t || t == s || t == k) return false;
-    return symbol_table.is_symbol(t) && entry_of(t).storage == STORAGE_TEMP;
+    return is_temporary(t);
 }
 
 // RELATION_BRANCH and COMPARE_BRANCH: the second instruction is the row's
@@ -93,7 +93,7 @@ bool unkept_branch_fits(const superinstruction_row& row, const int32_t* code, co
                         const int32_t* end) {
     if (!branch_fits(row, first, end)) return false;
     const int32_t t = first[3];
-    if (!symbol_table.is_symbol(t) || entry_of(t).storage != STORAGE_TEMP) return false;
+    if (!is_temporary(t)) return false;
     const int32_t* branch = first + 4;
     const int32_t length = fixed_length(row.second);
     const int32_t* on = branch + length;
@@ -146,8 +146,6 @@ bool overwritten_before_read(const int32_t* at, const int32_t* end, int32_t t) {
     }
     return false;
 }
-
-bool is_temporary(int32_t s) { return symbol_table.is_symbol(s) && entry_of(s).storage == STORAGE_TEMP; }
 
 // ELEMENT_UPDATE: s k t; OP t x u (the row's operator); a store of u into
 // s[k]; t and u temporaries that nothing reads after the run, neither of

@@ -81,6 +81,14 @@ enum class RunKind : uint8_t {
     X(relation##_THEN_AND_IF, relation, RELATION_BRANCH, SC1_AND_IF) \
     X(relation##_THEN_OR_IF, relation, RELATION_BRANCH, SC1_OR_IF)
 
+#define TV_FUSED_TESTS(X, first, kind)                                \
+    X(first##_THEN_LESS_IFW, first, kind, LESS_IFW)                   \
+    X(first##_THEN_GREATEREQ_IFW, first, kind, GREATEREQ_IFW)         \
+    X(first##_THEN_EQUALS_IFW, first, kind, EQUALS_IFW)               \
+    X(first##_THEN_NOTEQ_IFW, first, kind, NOTEQ_IFW)                 \
+    X(first##_THEN_LESSEQ_IFW, first, kind, LESSEQ_IFW)               \
+    X(first##_THEN_GREATER_IFW, first, kind, GREATER_IFW)
+
 #define TV_CHECKED_RESULTS(X, op)                                      \
     X(op##_THEN_INTEGER_CHECK, op, CHECKED_RESULT, INTEGER_CHECK)      \
     X(op##_THEN_ATOM_CHECK, op, CHECKED_RESULT, ATOM_CHECK)
@@ -96,12 +104,7 @@ enum class RunKind : uint8_t {
     X(read##_INTO_DIVIDE, read, ELEMENT_OPERAND, DIVIDE)
 
 #define TV_SUPERINSTRUCTIONS(X)                                              \
-    X(ENDWHILE_THEN_LESS_IFW, ENDWHILE, LOOP_TEST, LESS_IFW)                 \
-    X(ENDWHILE_THEN_GREATEREQ_IFW, ENDWHILE, LOOP_TEST, GREATEREQ_IFW)       \
-    X(ENDWHILE_THEN_EQUALS_IFW, ENDWHILE, LOOP_TEST, EQUALS_IFW)             \
-    X(ENDWHILE_THEN_NOTEQ_IFW, ENDWHILE, LOOP_TEST, NOTEQ_IFW)               \
-    X(ENDWHILE_THEN_LESSEQ_IFW, ENDWHILE, LOOP_TEST, LESSEQ_IFW)             \
-    X(ENDWHILE_THEN_GREATER_IFW, ENDWHILE, LOOP_TEST, GREATER_IFW)           \
+    TV_FUSED_TESTS(X, ENDWHILE, LOOP_TEST)                                   \
     X(GROW_READ_ELEMENT, RHS_SUBS, ELEMENT_GROWTH, 0)                        \
     TV_CHECKED_RESULTS(X, RHS_SUBS)                                          \
     TV_ELEMENT_OPERANDS(X, RHS_SUBS)                                         \
@@ -116,12 +119,7 @@ enum class RunKind : uint8_t {
     TV_RELATION_BRANCHES(X, NOTEQ)                                           \
     TV_RELATION_BRANCHES(X, LESSEQ)                                          \
     TV_RELATION_BRANCHES(X, GREATER)                                         \
-    X(COMPARE_THEN_LESS_IFW, COMPARE, COMPARE_BRANCH, LESS_IFW)              \
-    X(COMPARE_THEN_GREATEREQ_IFW, COMPARE, COMPARE_BRANCH, GREATEREQ_IFW)    \
-    X(COMPARE_THEN_EQUALS_IFW, COMPARE, COMPARE_BRANCH, EQUALS_IFW)          \
-    X(COMPARE_THEN_NOTEQ_IFW, COMPARE, COMPARE_BRANCH, NOTEQ_IFW)            \
-    X(COMPARE_THEN_LESSEQ_IFW, COMPARE, COMPARE_BRANCH, LESSEQ_IFW)          \
-    X(COMPARE_THEN_GREATER_IFW, COMPARE, COMPARE_BRANCH, GREATER_IFW)        \
+    TV_FUSED_TESTS(X, COMPARE, COMPARE_BRANCH)                               \
     TV_CHECKED_RESULTS(X, ASSIGN)                                            \
     TV_CHECKED_RESULTS(X, ASSIGN_I)                                          \
     TV_CHECKED_RESULTS(X, PLUS1)                                             \
