@@ -8,11 +8,21 @@
 #include <vector>
 
 #include "driver/tables/opcode_table.h"
+#include "driver/tables/token_texts.h"
 #include "frontend/symtab.h"
 
 // Whether s names a temporary: a symbol no report, variable id or crash
 // routine shows, which the code writes before it reads it.
 inline bool is_temporary(symbol_t s) { return symbol_table.is_symbol(s) && entry_of(s).storage == STORAGE_TEMP; }
+
+// The shape of the routine a PROC names, for instruction_length: {-1, false}
+// for a symbol that is no routine with code (the code check reports such a
+// PROC; once the code is checked, every PROC names a routine with code).
+inline proc_shape shape_of_called_routine(int32_t r) {
+    if (!symbol_table.is_symbol(r) || !entry_of(r).is_routine() || entry_of(r).il_code.empty())
+        return {-1, false};
+    return {entry_of(r).arg_count, entry_of(r).token_kind != TK_PROC_NAME};
+}
 
 // Calls visit(code, opcode word, end of the code) for every instruction of
 // every routine's code, in order, up to a malformed one (which the code check

@@ -24,6 +24,7 @@
 
 #include "driver/tables/token_texts.h"
 #include "executor/calls.h"
+#include "executor/code_walk.h"
 #include "executor/handler_support.h"
 #include "executor/handlers.h"
 #include "executor/inline_bodies.h"
@@ -65,12 +66,6 @@ void release_frames() {
 // only writes such code (and ends every routine with a return, RETURNT or
 // BADRETURNF, so that no code runs past its end); anything else is an
 // internal error, found before the program runs.
-proc_shape shape_of_called_routine(int32_t r) {
-    if (!symbol_table.is_symbol(r) || !entry_of(r).is_routine() || entry_of(r).il_code.empty())
-        return {-1, false};
-    return {entry_of(r).arg_count, entry_of(r).token_kind != TK_PROC_NAME};
-}
-
 [[noreturn]] void bad_code(symbol_t r, size_t pos) {
     RTInternal(("malformed IL in " + entry_of(r).name + " at position " + std::to_string(pos)).c_str());
 }

@@ -8,6 +8,7 @@
 
 #include "driver/tables/opcode_table.h"
 #include "driver/tables/token_texts.h"
+#include "executor/code_walk.h"
 
 namespace {
 
@@ -16,16 +17,11 @@ namespace {
 // themselves save every temporary.
 constexpr size_t MAX_ANALYSIS_WORDS = size_t{1} << 19;
 
-proc_shape shape_of_routine(int32_t r) {
-    const symtab_entry& e = entry_of(r);
-    return {e.arg_count, e.token_kind != TK_PROC_NAME};
-}
-
 // Whether routine r's code has a PROC of r (most routines have none).
 bool calls_itself(symbol_t r, const std::vector<int32_t>& code) {
     for (size_t pos = 1; pos <= code.size();) {
         if (code[pos - 1] == PROC && pos < code.size() && code[pos] == r) return true;
-        size_t length = instruction_length(code.data(), code.size(), pos, shape_of_routine);
+        size_t length = instruction_length(code.data(), code.size(), pos, shape_of_called_routine);
         if (length == 0) return false;  // never: the code was checked before the run
         pos += length;
     }
@@ -97,7 +93,7 @@ private:
     void list_instructions() {
         std::vector<int32_t> index_at(code_.size() + 2, -1);
         for (size_t pos = 1; pos <= code_.size();) {
-            size_t length = instruction_length(code_.data(), code_.size(), pos, shape_of_routine);
+            size_t length = instruction_length(code_.data(), code_.size(), pos, shape_of_called_routine);
             if (length == 0) return;  // never: the code was checked before the run
             index_at[pos] = static_cast<int32_t>(instructions_.size());
             instruction ins;
@@ -115,7 +111,7 @@ private:
         instruction& ins = instructions_[i];
         const int32_t following = i + 1 < instructions_.size() ? static_cast<int32_t>(i + 1) : -1;
         int32_t jump = -1;
-        for_each_operand(code_.data(), ins.pos, shape_of_routine, [&](il_operand o, size_t) {
+        for_each_operand(code_.data(), ins.pos, shape_of_called_routine, [&](il_operand o, size_t) {
             if (o.role == 'a' && o.word >= 1 && static_cast<size_t>(o.word) <= code_.size()) jump = index_at[o.word];
         });
         switch (opcode_flows[code_[ins.pos - 1]]) {
@@ -147,7 +143,7 @@ private:
         // the next one (a branch such as SC1_AND writes it on one way only).
         const bool writes_targets = opcode_flows[op] == Flow::NEXT || opcode_flows[op] == Flow::CALL;
         int32_t k = 0;
-        for_each_operand(code_.data(), pos, shape_of_routine, [&](il_operand o, size_t) {
+        for_each_operand(code_.data(), pos, shape_of_called_routine, [&](il_operand o, size_t) {
             ++k;
             const int32_t t = temp_index(o.word);
             if (t < 0) return;
