@@ -41,8 +41,7 @@ int32_t image_bits() { return bits_per_pixel_of(video_config.colours); }
 
 // A point {x, y}; anything else is refused with message.
 pc_point to_point(object x, const char* message) {
-    if (!is_sequence(x) || sequence_length(x) != 2) fatal_runtime_error(message);
-    const object* e = elements(as_sequence(x));
+    const object* e = argument_elements(x, 2, message);
     return {to_integer(e[1]), to_integer(e[2])};
 }
 

@@ -5,6 +5,7 @@
 #include "dos/pc_display.h"
 #include "dos/pc_speaker.h"
 #include "runtime/fatal.h"
+#include "runtime/machine_ops.h"
 #include "runtime/screen.h"
 
 // The standard colours, as the library's background colour takes them.
@@ -47,9 +48,7 @@ void scroll_rows_dos(int32_t top, int32_t bottom, int32_t amount) {
 }
 
 object scroll_text_region(object x) {
-    if (!is_sequence(x) || sequence_length(x) != 3)
-        fatal_runtime_error("argument to scroll() must be a sequence of length 3");
-    const object* e = elements(as_sequence(x));
+    const object* e = argument_elements(x, 3, "argument to scroll() must be a sequence of length 3");
     int32_t amount = to_integer(e[1]);
     int32_t top = to_integer(e[2]);
     int32_t bottom = to_integer(e[3]);

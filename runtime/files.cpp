@@ -399,12 +399,11 @@ bool append_line_piece(FILE* f, std::string& out) {
 bool read_stream_line(FILE* f, bool text_mode, std::string& out, size_t max_bytes) {
     out.clear();
     while (append_line_piece(f, out)) {
-        if (out.back() == '\n') break;
         if (out.size() > max_bytes) [[unlikely]] fatal_out_of_memory();
+        if (out.back() == '\n') break;
     }
     if (out.empty()) return false;
     const size_t n = out.size();
-    if (n > max_bytes) [[unlikely]] fatal_out_of_memory();
     if (text_mode && n >= 2 && out[n - 1] == '\n' && out[n - 2] == '\r') {
         out[n - 2] = '\n';
         out.pop_back();

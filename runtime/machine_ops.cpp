@@ -74,6 +74,11 @@ const object* machine_arguments(object argument, int32_t count, const char* oper
     return elements(as_sequence(argument));
 }
 
+const object* argument_elements(object x, int32_t length, const char* message) {
+    if (!is_sequence(x) || sequence_length(x) != length) fatal_runtime_error(message);
+    return elements(as_sequence(x));
+}
+
 object (*pixel_service)(object colours, object point) = nullptr;
 object (*get_pixel_service)(object point) = nullptr;
 

@@ -138,6 +138,11 @@ int32_t normalise_machine_op(object number);
 // is result[i] (1-based, as elements()).
 const object* machine_arguments(object argument, int32_t count, const char* operation);
 
+// The elements of a sequence argument of exactly `length` elements; anything
+// else is refused with `message` before an element is read. Element i is
+// result[i] (1-based, as elements()).
+const object* argument_elements(object x, int32_t length, const char* message);
+
 // Serves a row whose form is SHARED (in either column). op must come from
 // normalise_machine_op.
 object run_shared_machine_op(int32_t op, object argument);

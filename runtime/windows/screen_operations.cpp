@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "runtime/fatal.h"
+#include "runtime/machine_ops.h"
 #include "runtime/screen.h"
 #include "runtime/windows/console.h"
 #include "runtime/windows/screen_writer.h"
@@ -11,13 +12,6 @@
 int mouse_first_use = 1;
 
 namespace {
-
-// The elements of a sequence argument of exactly `length` elements; anything
-// else is refused with `message` before an element is read.
-const object* argument_elements(object x, int32_t length, const char* message) {
-    if (!is_sequence(x) || sequence_length(x) != length) fatal_runtime_error(message);
-    return elements(as_sequence(x));
-}
 
 object new_pair(int32_t a, int32_t b) {
     sequence_block* s = alloc_sequence(2);
