@@ -193,14 +193,11 @@ void ParseRoutine(int32_t keyword, bool is_global) {
     symtab_entry& e = entry_of(r);
     e.scope = is_global ? SCOPE_GLOBAL : SCOPE_FILE;
     e.token_kind = kind;
-    e.il_code.clear();
-    routine_record& fields = e.routine();
-    fields.line_map.clear();
-    fields.effect_bits = 0;
-    fields.referenced_syms.clear();
-    fields.start_line = compiler.source.global_line;
+    // The routine record starts afresh (code, line table, references, effects,
+    // built-in opcode), its first line the header's.
+    e.routine() = routine_record{};
+    e.routine().start_line = compiler.source.global_line;
     e.temp_chain = 0;
-    fields.builtin_op = 0;
     e.active_calls = 0;
 
     StartSourceLine(0);  // the header line starts the routine's line table
