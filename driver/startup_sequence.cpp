@@ -55,6 +55,20 @@ void StartUpContinued() {
     StartUpExit();
 }
 
+void make_call_back_symbols() {
+    // Symbols 1 to 4 belong to the call-back machinery: three temporaries and
+    // the pseudo routine "_call_back_" with the stub's code. They come before
+    // InitSymTab enters the keyword rows, so that those are symbols 5 to 99 as
+    // every program sees them.
+    for (int i = 0; i < 3; ++i) tmp_alloc();
+    symbol_t callback = NewEntry("_call_back_", 0, 0, TK_PROC_NAME, 0, 0, 0);
+    widen_to_routine(callback);
+    // The call-back stub: call the routine id in symbol 1 as a function with
+    // the arguments in symbol 2, its result into symbol 3, then end the nested
+    // dispatch loop. Crash routines run through it too.
+    entry_of(callback).il_code = {CALL_FUNC, 1, 2, 3, CALL_BACK_RETURN};
+}
+
 void RunInterpreter() {
     cmd_args.assign(saved_args, saved_args + saved_arg_count);
     cmd_arg_count = saved_arg_count;
@@ -75,19 +89,7 @@ void RunInterpreter() {
     }
     compiler.includes.main_dir = DirectoryOf(source_file_name(1));
 
-    if (symbol_table.size() == 0) {
-        // Symbols 1 to 4 belong to the call-back machinery: three temporaries
-        // and the pseudo routine "_call_back_" with the stub's code. They come
-        // before InitSymTab enters the keyword rows, so that those are symbols
-        // 5 to 99 as every program sees them.
-        for (int i = 0; i < 3; ++i) tmp_alloc();
-        symbol_t callback = NewEntry("_call_back_", 0, 0, TK_PROC_NAME, 0, 0, 0);
-        widen_to_routine(callback);
-        // The call-back stub: call the routine id in symbol 1 as a function with
-        // the arguments in symbol 2, its result into symbol 3, then end the
-        // nested dispatch loop. Crash routines run through it too.
-        entry_of(callback).il_code = {CALL_FUNC, 1, 2, 3, CALL_BACK_RETURN};
-    }
+    if (symbol_table.size() == 0) make_call_back_symbols();
 
     // The front end.
     start_front_end();

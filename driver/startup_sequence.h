@@ -9,6 +9,9 @@
 // Ends the process through Cleanup; StartUpContinued goes on to StartUpExit
 // should it ever come back.
 void RunInterpreter();
+// Symbols 1 to 4 of an empty symbol table: the call-back machinery's three
+// temporaries and its pseudo routine with the stub's code.
+void make_call_back_symbols();
 // Reached only if RunInterpreter came back: ends the process with status 0.
 [[noreturn]] void StartUpExit();
 

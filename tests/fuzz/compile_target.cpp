@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "driver/main_file.h"
+#include "driver/startup_sequence.h"
 #include "frontend/compile_errors.h"
 #include "frontend/compiler_state.h"
 #include "frontend/emitter.h"
@@ -60,8 +61,7 @@ void fresh_start() {
 
 // Start-up's steps from the main file's opening to the end of the parse.
 void compile_main_file() {
-    for (int i = 0; i < 3; ++i) tmp_alloc();
-    widen_to_routine(NewEntry("_call_back_", 0, 0, TK_PROC_NAME, 0, 0, 0));
+    make_call_back_symbols();
     source_file_names.assign(1, "main.qvw");
     active_file = 1;
     compiler.errors.compile_error_file_name = scratch_dir + "/qv.err";

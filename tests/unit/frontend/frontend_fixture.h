@@ -118,8 +118,7 @@ protected:
         compiler.includes.install_dir = install_dir;
         if (!error_file.empty()) compiler.errors.compile_error_file_name = error_file;
         write("main.qvw", text);
-        for (int i = 0; i < 3; ++i) tmp_alloc();
-        widen_to_routine(NewEntry("_call_back_", 0, 0, TK_PROC_NAME, 0, 0, 0));
+        make_call_back_symbols();
         compiler.source.source_file_names.assign(1, "main.qvw");
         compiler.source.active_file = 1;
         compiler.source.source_handle = open_for_reading(dir + "/main.qvw");
