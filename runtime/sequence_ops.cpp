@@ -270,6 +270,55 @@ void store_into_slice(object* place, object lower, object upper, object value) {
     }
 }
 
+namespace {
+
+// Elements of match's run and of the searched sequence agree when they are
+// the same word, or, unless both are integers, when they compare equal.
+inline bool elements_agree(object x, object y) {
+    if (x == y) return true;
+    if (is_integer(x) && is_integer(y)) return false;
+    return compare_objects_general(x, y) == 0;
+}
+
+}  // namespace
+
+int32_t find_in_slice(object x, object s, int32_t lower, int32_t upper) {
+    const object* e = elements(as_sequence(s)) + lower - 1;  // e[1] is the slice's first element
+    const int32_t n = upper - lower + 1;
+    if (is_integer(x)) {
+        for (int32_t i = 1; i <= n; ++i)
+            if (e[i] == x || (is_double(e[i]) && compare_objects_general(x, e[i]) == 0)) return i;
+    } else if (is_sequence(x)) {
+        // Only a sequence of the same length can be equal: test that first.
+        const int32_t length = sequence_length(x);
+        for (int32_t i = 1; i <= n; ++i)
+            if (is_sequence(e[i]) && sequence_length(e[i]) == length && compare_objects_general(x, e[i]) == 0)
+                return i;
+    } else {
+        // No test of the same word first: a NaN equals nothing, not even itself.
+        for (int32_t i = 1; i <= n; ++i)
+            if (compare_objects_general(x, e[i]) == 0) return i;
+    }
+    return 0;
+}
+
+int32_t match_in_slice(object a, object s, int32_t lower, int32_t upper) {
+    const object* run = elements(as_sequence(a));
+    const object* e = elements(as_sequence(s)) + lower - 1;
+    const int32_t la = sequence_length(a);
+    const int32_t last_start = upper - lower + 1 - la + 1;
+    const object first = run[1];
+    for (int32_t p = 1; p <= last_start; ++p) {
+        // The run's first element decides most positions: an integer there
+        // only agrees with itself or with a double.
+        if (is_integer(first) && is_integer(e[p]) && e[p] != first) continue;
+        int32_t j = 1;
+        while (j <= la && elements_agree(run[j], e[p + j - 1])) ++j;
+        if (j > la) return p;
+    }
+    return 0;
+}
+
 int32_t object_to_byte_general(object x) {
     if (is_double(x)) return static_cast<int32_t>(double_to_int64(double_value(x)) & 0xFF);
     fatal_runtime_error("sequence found inside character string");

@@ -140,6 +140,13 @@ inline int32_t compare_objects(object a, object b) {
 int32_t find_in_sequence(object x, object s);
 // match(a, s): the first position where a stands as a run in s, or 0.
 int32_t match_in_sequence(object a, object s);
+// find(x, s[lower..upper]) and match(a, s[lower..upper]) without the slice:
+// what find_in_sequence and match_in_sequence give on the slice, a position
+// counted from lower. The caller has checked that s is a sequence and that
+// the bounds lie inside it (as for take_slice); for the match, that a is a
+// non-empty sequence (match_in_sequence reports the others).
+int32_t find_in_slice(object x, object s, int32_t lower, int32_t upper);
+int32_t match_in_slice(object a, object s, int32_t lower, int32_t upper);
 
 // A character of a text: an integer's low 8 bits, a double truncated toward zero
 // first; a sequence is fatal. The integer case is inline: texts are converted

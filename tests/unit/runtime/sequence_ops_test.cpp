@@ -688,6 +688,36 @@ TEST(MatchInSequence, FirstRunPosition) {
     drop_reference(two);
 }
 
+// Searches within a slice give, for every slice of a sequence of every kind
+// of element, what the searches of the slice's copy give.
+TEST(SearchInSlice, EverySliceAsItsCopy) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    object two = box_double(2.0), not_a_number = box_double(nan);
+    std::vector<object> made;
+    auto keep = [&](object x) { made.push_back(x); return x; };
+    object inner = keep(seq({2}));
+    object s = keep(seq({1, two, inner, not_a_number, 2, keep(seq({two})), keep(sequence_from_text("ab")), 1, 2}));
+    const object wanted[] = {1, 2, two, not_a_number, inner, keep(seq({box_double(2.0)})), 'a', keep(seq({}))};
+    const object runs[] = {keep(seq({1})), keep(seq({2, 1})), keep(seq({2})), keep(seq({not_a_number})),
+                           keep(seq({inner, not_a_number})), keep(seq({1, 2})), keep(seq({2, 2})), s};
+    const int32_t n = sequence_length(s);
+    for (int32_t lower = 1; lower <= n + 1; ++lower) {
+        for (int32_t upper = lower - 1; upper <= n; ++upper) {
+            object copy = 0;
+            take_slice(&copy, s, lower, upper);
+            SCOPED_TRACE(std::to_string(lower) + ".." + std::to_string(upper));
+            for (object x : wanted) EXPECT_EQ(find_in_slice(x, s, lower, upper), find_in_sequence(x, copy)) << show(x);
+            for (object a : runs) EXPECT_EQ(match_in_slice(a, s, lower, upper), match_in_sequence(a, copy)) << show(a);
+            drop_reference(copy);
+        }
+    }
+    EXPECT_EQ(match_in_slice(runs[5], s, 5, 9), 4);  // {1, 2} at s[8]
+    EXPECT_EQ(find_in_slice(two, s, 3, 9), 3);       // 2 at s[5]
+    for (object x : made) drop_reference(x);
+    drop_reference(two);
+    drop_reference(not_a_number);
+}
+
 TEST(ObjectToByte, LowEightBitsAfterTruncation) {
     struct Case { double value; bool is_double; int32_t expected; };
     const Case cases[] = {{65, false, 65},     {321, false, 65},      {-1, false, 255},
