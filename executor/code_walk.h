@@ -47,3 +47,29 @@ void for_each_instruction(proc_shape_fn shape, Plain plain, Visit visit) {
         }
     }
 }
+
+// Every jump operand stands before any count (N) or routine (P) of its
+// instruction, at the same offset in every instruction of its opcode.
+constexpr bool jumps_stand_at_fixed_offsets() {
+    for (int32_t op = 1; op <= OPCODE_COUNT; ++op) {
+        bool variable = false;
+        for (const char* letter = opcode_operands[op]; *letter; ++letter) {
+            if (*letter == 'N' || *letter == 'P') variable = true;
+            if (*letter == 'a' && variable) return false;
+        }
+    }
+    return true;
+}
+static_assert(jumps_stand_at_fixed_offsets());
+
+// Calls visit(landing) for every jump operand of every routine's code, with
+// the address of the opcode word the jump lands on. The code must have been
+// checked: every jump lands on an instruction of its own code.
+template <class Plain, class Visit>
+void for_each_jump_landing(proc_shape_fn shape, Plain plain, Visit visit) {
+    for_each_instruction(shape, plain, [&](const int32_t* code, const int32_t* word, const int32_t*) {
+        const char* letters = opcode_operands[plain(*word)];
+        for (int32_t k = 0; letters[k] != '\0' && letters[k] != 'N' && letters[k] != 'P'; ++k)
+            if (letters[k] == 'a') visit(code + word[k + 1] - 1);
+    });
+}

@@ -1,7 +1,9 @@
 // Writing and unwriting the superinstructions over the routines' code.
 #include "executor/superinstructions.h"
 
+#include <algorithm>
 #include <array>
+#include <functional>
 #include <vector>
 
 #include "executor/code_walk.h"
@@ -161,8 +163,42 @@ bool element_update_fits(const superinstruction_row& row, const int32_t* first, 
     return overwritten_before_read(first + 12, end, t) && overwritten_before_read(first + 12, end, u);
 }
 
-bool run_fits(const superinstruction_row& row, const int32_t* code, const int32_t* first, const int32_t* end) {
+// The opcode words that some jump lands on, listed when first asked for (by
+// a run that no jump may enter after its first instruction).
+class jump_landings {
+public:
+    explicit jump_landings(proc_shape_fn shape) : shape_(shape) {}
+    bool has(const int32_t* word) {
+        if (!listed_) list();
+        return std::binary_search(words_.begin(), words_.end(), word, std::less<>{});
+    }
+
+private:
+    void list() {
+        for_each_jump_landing(shape_, plain_opcode, [this](const int32_t* word) { words_.push_back(word); });
+        std::sort(words_.begin(), words_.end(), std::less<>{});
+        listed_ = true;
+    }
+    proc_shape_fn shape_;
+    bool listed_ = false;
+    std::vector<const int32_t*> words_;
+};
+
+// SLICE_SEARCH: RHS_SLICE s i j t, then the row's search a t r, where t is a
+// temporary and not a, and no jump lands on the search: one that did would
+// run it on a t that the run never wrote.
+bool slice_search_fits(const superinstruction_row& row, const int32_t* first, const int32_t* end,
+                       jump_landings& landings) {
+    const int32_t* search = first + fixed_length(RHS_SLICE);
+    if (end - search < fixed_length(row.second) || search[0] != row.second) return false;
+    const int32_t t = first[4];
+    return search[2] == t && search[1] != t && is_temporary(t) && !landings.has(search);
+}
+
+bool run_fits(const superinstruction_row& row, const int32_t* code, const int32_t* first, const int32_t* end,
+              jump_landings& landings) {
     switch (row.kind) {
+        case RunKind::SLICE_SEARCH: return slice_search_fits(row, first, end, landings);
         case RunKind::ELEMENT_UPDATE: return element_update_fits(row, first, end);
         case RunKind::ELEMENT_OPERAND: return element_operand_fits(row, first, end);
         case RunKind::LOOP_TEST: return loop_test_fits(row, code, first);
@@ -190,11 +226,11 @@ constexpr bool rows_of_one_opcode_stand_together() {
 static_assert(rows_of_one_opcode_stand_together());
 
 // The superinstruction whose run starts at `first`, or 0.
-int32_t superinstruction_at(const int32_t* code, const int32_t* first, const int32_t* end) {
+int32_t superinstruction_at(const int32_t* code, const int32_t* first, const int32_t* end, jump_landings& landings) {
     const int32_t op = first[0];
     if (!is_opcode(op)) return 0;
     for (int32_t super = first_rows[op]; super != 0 && super < SUPER_END && row_of(super).first == op; ++super)
-        if (run_fits(row_of(super), code, first, end)) return super;
+        if (run_fits(row_of(super), code, first, end, landings)) return super;
     return 0;
 }
 
@@ -206,7 +242,8 @@ void unmake_superinstructions(proc_shape_fn shape) {
 }
 
 void make_superinstructions(proc_shape_fn shape) {
-    for_each_instruction(shape, plain_opcode, [](const int32_t* code, int32_t* word, const int32_t* end) {
-        if (int32_t super = superinstruction_at(code, word, end)) *word = super;
+    jump_landings landings(shape);
+    for_each_instruction(shape, plain_opcode, [&](const int32_t* code, int32_t* word, const int32_t* end) {
+        if (int32_t super = superinstruction_at(code, word, end, landings)) *word = super;
     });
 }

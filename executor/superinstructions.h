@@ -20,6 +20,7 @@
 #include "executor/control.h"
 #include "executor/handler_support.h"
 #include "executor/inline_bodies.h"
+#include "executor/slice_searches.h"
 #include "executor/subscripts.h"
 #include "runtime/sequence_ops.h"
 
@@ -57,7 +58,10 @@
 //                    (executor/superinstructions.cpp);
 //   ACCUMULATION_LOOP the whole body of a counted loop: total := total + x
 //                    (or - x), its INTEGER_CHECK or ATOM_CHECK, and the
-//                    ENDFOR_INT_UP1 back to it (executor/accumulation_loops.h).
+//                    ENDFOR_INT_UP1 back to it (executor/accumulation_loops.h);
+//   SLICE_SEARCH     a slice into a temporary t, then the MATCH or FIND that
+//                    searches t, where no jump lands on the search: the search
+//                    runs within the sliced sequence (executor/slice_searches.h).
 // Rows with the same first opcode stand together.
 enum class RunKind : uint8_t {
     ELEMENT_GROWTH,
@@ -68,7 +72,8 @@ enum class RunKind : uint8_t {
     LOOP_TEST,
     ELEMENT_OPERAND,
     ELEMENT_UPDATE,
-    ACCUMULATION_LOOP
+    ACCUMULATION_LOOP,
+    SLICE_SEARCH
 };
 
 #define TV_RELATION_BRANCHES(X, relation)                                           \
@@ -113,6 +118,8 @@ enum class RunKind : uint8_t {
     X(UPDATE_ELEMENT_BY_MINUS, ASSIGN_OP_SUBS, ELEMENT_UPDATE, MINUS)        \
     X(UPDATE_ELEMENT_BY_MULTIPLY, ASSIGN_OP_SUBS, ELEMENT_UPDATE, MULTIPLY)  \
     X(UPDATE_ELEMENT_BY_DIVIDE, ASSIGN_OP_SUBS, ELEMENT_UPDATE, DIVIDE)      \
+    X(SLICE_INTO_MATCH, RHS_SLICE, SLICE_SEARCH, MATCH)                      \
+    X(SLICE_INTO_FIND, RHS_SLICE, SLICE_SEARCH, FIND)                        \
     TV_RELATION_BRANCHES(X, LESS)                                            \
     TV_RELATION_BRANCHES(X, GREATEREQ)                                       \
     TV_RELATION_BRANCHES(X, EQUALS)                                          \
@@ -370,7 +377,8 @@ constexpr bool may_run_plain(int32_t super) {
         case RunKind::ELEMENT_OPERAND:
         case RunKind::ELEMENT_UPDATE: return true;
         case RunKind::CHECKED_RESULT: return opcode_handler[row_of(super).first] == RHS_SUBS;
-        case RunKind::ACCUMULATION_LOOP: return true;
+        case RunKind::ACCUMULATION_LOOP:
+        case RunKind::SLICE_SEARCH: return true;
     }
     return true;
 }
@@ -393,6 +401,8 @@ TV_HANDLER_BODY const int32_t* run_superinstruction(const int32_t* ip, object* v
         return element_operand<row_of(super).second>(ip, v);
     } else if constexpr (kind == RunKind::ACCUMULATION_LOOP) {
         return accumulation_loop<row_of(super).first, row_of(super).second>(ip, v);
+    } else if constexpr (kind == RunKind::SLICE_SEARCH) {
+        return search_slice(row_of(super).second, ip, v);
     } else {
         return checked_result<super>(ip, v, code);
     }

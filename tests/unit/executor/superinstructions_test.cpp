@@ -66,6 +66,17 @@ TEST_F(SuperinstructionTest, OnlyTheExactRunsBecomeOne) {
         {"a quotient and another atom check", {DIVIDE, k, x, t, ATOM_CHECK, u}, DIVIDE},
         {"a difference and another atom check", {MINUS, k, x, t, ATOM_CHECK, k}, MINUS},
         {"a sum and another integer check", {PLUS, k, x, t, INTEGER_CHECK, u}, PLUS_THEN_INTEGER_CHECK},
+        {"a slice matched", {RHS_SLICE, b, k, k, t, MATCH, x, t, u}, SLICE_INTO_MATCH},
+        {"a slice found in", {RHS_SLICE, b, k, k, t, FIND, x, t, u}, SLICE_INTO_FIND},
+        {"a slice matched into itself", {RHS_SLICE, b, k, t, t, MATCH, x, t, t}, SLICE_INTO_MATCH},
+        {"a slice of itself matched", {RHS_SLICE, t, k, k, t, MATCH, x, t, x}, SLICE_INTO_MATCH},
+        {"a slice into a variable", {RHS_SLICE, b, k, k, x, MATCH, b, x, u}, RHS_SLICE},
+        {"a slice as the run matched", {RHS_SLICE, b, k, k, t, MATCH, t, t, u}, RHS_SLICE},
+        {"a slice and a match of another value", {RHS_SLICE, b, k, k, t, MATCH, x, u, t}, RHS_SLICE},
+        {"a slice and its length", {RHS_SLICE, b, k, k, t, LENGTH, t, u}, RHS_SLICE},
+        {"a jump to the slice", {RHS_SLICE, b, k, k, t, MATCH, x, t, u, IF, x, 1}, SLICE_INTO_MATCH},
+        {"a jump to the match", {RHS_SLICE, b, k, k, t, MATCH, x, t, u, IF, x, 6}, RHS_SLICE},
+        {"a jump to the find from before", {IF, x, 9, RHS_SLICE, b, k, k, t, FIND, x, t, u}, IF},
     };
     for (const run_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -723,6 +734,90 @@ TEST_F(SuperinstructionTest, AnElementUpdateChangesTheElementAsThePlainCodeDoes)
         store_counted(&executor.symbol_values[x], c.x);
         ExecuteTopLevel();
         EXPECT_EQ(updated, exactly(elements(as_sequence(value(s)))[1]));
+    }
+}
+
+// A slice searched at once: the position match() and find() give on the
+// copy, t let go of what it held, and no count gained or lost.
+TEST_F(SuperinstructionTest, ASliceSearchedAtOnceGivesWhatThePlainSearchOfTheCopyGives) {
+    struct search_case {
+        const char* name;
+        Opcode search;
+        object run;  // what is searched for
+        int32_t lower, upper;
+        int32_t found;
+    } cases[] = {
+        {"a match at the slice's start", MATCH, make_sequence({2, 3}), 2, 6, 1},
+        {"a match at the slice's end", MATCH, make_sequence({make_sequence({5}), 6}), 2, 6, 4},
+        {"a match cut off by the slice's end", MATCH, make_sequence({make_sequence({5}), 6}), 2, 5, 0},
+        {"a match by value of a double and a nested one", MATCH,
+         make_sequence({4, make_sequence({box_double(5.0)})}), 2, 6, 3},
+        {"a match in an empty slice", MATCH, make_sequence({1}), 7, 6, 0},
+        {"a find of an integer as a double", FIND, 4, 2, 6, 3},
+        {"a find of a nested element", FIND, make_sequence({box_double(5.0)}), 2, 6, 4},
+        {"a find past the slice", FIND, 2, 3, 6, 0},
+    };
+    for (const search_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // s = {1, 2, 3, 4.0, {5}, 6}
+        symbol_t s = var("s", make_sequence({1, 2, 3, box_double(4.0), make_sequence({5}), 6}));
+        symbol_t a = var("a", c.run), lo = integer(c.lower), hi = integer(c.upper);
+        symbol_t old = var("old", make_sequence({9})), r = var("r", 0), t = temp();
+        const std::vector<int32_t> code = {ASSIGN, old, t, RHS_SLICE, s, lo, hi, t, c.search, a, t, r, RETURNT};
+        run(code);
+        EXPECT_EQ(code_after_start()[3], c.search == MATCH ? SLICE_INTO_MATCH : SLICE_INTO_FIND);
+        EXPECT_INTEGER(value(r), c.found);
+        EXPECT_INTEGER(value(t), 0);
+        // Counts: a start value and a slot hold old and s; t let old go.
+        EXPECT_EQ(ref_count_of(value(old)), 2);
+        EXPECT_EQ(show(value(s)), "{1,2,3,4,{5},6}");
+        EXPECT_EQ(ref_count_of(value(s)), 2);
+        EXPECT_EQ(ref_count_of(elements(as_sequence(value(s)))[5]), 1);
+        // The plain instructions give the same position.
+        InitBackEnd(0);
+        unmake_superinstructions([](int32_t) { return proc_shape{-1, false}; });
+        ExecuteTopLevel();
+        EXPECT_INTEGER(value(r), c.found);
+    }
+}
+
+// t as the sliced sequence too (match(a, n[1][2..3])): the slice is searched
+// before t lets the sequence go.
+TEST_F(SuperinstructionTest, ASliceSearchedAtOnceMayCutTheTemporaryItReads) {
+    symbol_t n = var("n", make_sequence({make_sequence({7, 8, 9})}));
+    symbol_t a = var("a", make_sequence({9})), one = integer(1), two = integer(2), three = integer(3);
+    symbol_t r = var("r", 0), t = temp();
+    run({RHS_SUBS, n, one, t, RHS_SLICE, t, two, three, t, MATCH, a, t, r, RETURNT});
+    EXPECT_EQ(code_after_start()[4], SLICE_INTO_MATCH);
+    EXPECT_INTEGER(value(r), 2);
+    EXPECT_INTEGER(value(t), 0);
+    EXPECT_EQ(ref_count_of(elements(as_sequence(value(n)))[1]), 1);
+}
+
+// Errors: the slice's at the slice, match's at the match, as in the plain code.
+TEST_F(SuperinstructionTest, ASliceSearchedAtOnceReportsWhatThePlainCodeReports) {
+    symbol_t s = var("s", make_sequence({1, 2, 3})), r = var("r", 0), t = temp();
+    symbol_t run_of_two = var("two", make_sequence({2})), empty = var("empty", make_sequence({}));
+    symbol_t zero = integer(0), one = integer(1), three = integer(3), four = integer(4), atom = integer(2);
+    struct error_case {
+        const char* name;
+        std::vector<int32_t> code;
+        const char* message;
+    } cases[] = {
+        {"a slice past the end", {RHS_SLICE, s, one, four, t, MATCH, run_of_two, t, r}, "slice ends past end"},
+        {"a slice from 0 of an atom match", {RHS_SLICE, s, zero, one, t, MATCH, atom, t, r},
+         "slice lower index is less than 1"},
+        {"a slice of an atom", {RHS_SLICE, atom, one, one, t, FIND, atom, t, r}, "attempt to slice an atom"},
+        {"a match of an atom", {RHS_SLICE, s, one, three, t, MATCH, atom, t, r},
+         "first argument of match\\(\\) must be a sequence"},
+        {"a match of nothing", {RHS_SLICE, s, four, three, t, MATCH, empty, t, r},
+         "first argument of match\\(\\) must be a non-empty sequence"},
+    };
+    for (const error_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<int32_t> code = c.code;
+        code.push_back(RETURNT);
+        EXPECT_EXIT((prepare_fatal_path(), run(code)), ::testing::ExitedWithCode(1), c.message);
     }
 }
 
