@@ -10,6 +10,7 @@
 #include "executor/handlers.h"
 #include "executor/ids.h"
 #include "executor/run_errors.h"
+#include "executor/self_call_enter.h"
 #include "executor/self_calls.h"
 
 namespace {
@@ -43,10 +44,6 @@ TV_HANDLER_BODY void release_unless_unassigned(object old, object unassigned, in
 // that the made calls and returns need no stack frame of their own.
 // UNASSIGNED's count is settled once per walk.
 
-#define TV_UNROLLED _Pragma("GCC unroll 16")
-
-// The lower of two words.
-inline object lowest(object a, object b) { return b < a ? b : a; }
 
 // The value slots of f's first N locals, into slot[]: all read before any
 // value moves (a store to a slot could be a store to the list of locals, as
@@ -247,15 +244,6 @@ void last_return_made(const routine_frame_info& f, object* v) {
 }
 
 // ---- calls from another routine and their returns ----
-// The frame words of a call.
-TV_HANDLER_BODY void write_frame_words(object* words, int32_t base, int32_t return_pos, symbol_t r) {
-    words[0] = base;
-    words[1] = return_pos;
-    words[2] = r;
-}
-TV_HANDLER_BODY int32_t return_pos_of(const routine_frame_info& f, const int32_t* ip, const int32_t* code) {
-    return static_cast<int32_t>(ip - code) + 1 + f.call_length;
-}
 // The frame words of a call and the callee's code made the running code.
 TV_HANDLER_BODY const int32_t* enter_frame(const routine_frame_info& f, object* words, int32_t base,
                                            const int32_t* ip, const int32_t* code) {
@@ -263,16 +251,6 @@ TV_HANDLER_BODY const int32_t* enter_frame(const routine_frame_info& f, object* 
     return enter_code_of(f);
 }
 
-// Where a call of f whose lowest argument is `low` goes on: past the checks
-// of its parameters when every argument is an integer (they all pass).
-TV_HANDLER_BODY const int32_t* entry_for(const routine_frame_info& f, const int32_t* entry, object low) {
-    if (is_integer(low)) [[likely]] {
-        const int32_t* past = entry + f.parameter_checks_length;
-        TV_KEEP_BRANCH(past);
-        return past;
-    }
-    return entry;
-}
 
 // The frame of f's running activation, counted in its active_calls, taken
 // off and the caller's code made the running code; gives the return
@@ -372,96 +350,10 @@ const int32_t* leave_made(const routine_frame_info& f, object* v) {
     return left.next;
 }
 
-// ---- a routine's calls of itself ----
-// The calling activation is suspended at the PROC, in the code that runs,
-// which does not change. The call saves the parameters and privates and the
-// first L temporaries, those the caller may read after the call
-// (executor/self_calls.h; each PROC of a routine in its own code has the
-// shape of its enter in the routine's self_call_shapes); the parameters take
-// the arguments, the
-// privates become UNASSIGNED, and the saved temporaries move to the frame,
-// their slots keeping no reference (the callee writes a temporary before it
-// reads it). The frame's return position is negated: it tells the return
-// (leave_routine, executor/calls.h) and the error report that the frame is a
-// call of itself, which is not counted in active_calls.
-
-[[gnu::noinline]] const int32_t* enter_itself_after_growth(const routine_frame_info& f, const int32_t* ip,
-                                                           const int32_t* code, object* v) {
-    executor.frame_stack.reserve(executor.frame_stack.size() + static_cast<size_t>(f.local_count) + 3);
-    return self_call_enters[f.self_call_shapes[ip - code]](f, ip, code, v);
-}
-[[gnu::noinline]] const int32_t* count_arguments_then_enter(const routine_frame_info& f, object* v,
-                                                            const int32_t* entry) {
-    for (int32_t k = 0; k < f.arg_count; ++k) add_reference(v[f.locals[k]]);
-    return entry;
-}
-
-// The first `kept` locals move to saved[]: the parameters take the arguments
-// (`low` becomes the lowest of them), the privates UNASSIGNED, the
-// temporaries 0. Every argument is read before the first parameter changes,
-// so that an argument may be any of the parameters. N, M and L are the counts
-// of parameters, privates and temporaries when known when compiled, else -1
-// (the routine's own counts, and `kept`, are used).
-template <int N, int M, int L>
-TV_HANDLER_BODY void save_and_pass(const routine_frame_info& f, object* v, const int32_t* args, object* saved,
-                                   int32_t kept, object& low) {
-    const symbol_t* const locals = f.locals;
-    const int32_t n = N >= 0 ? N : f.arg_count;
-    const int32_t privates = M >= 0 ? N + M : f.private_count;
-    const int32_t end = L >= 0 ? N + M + L : kept;
-    low = INT32_MAX;  // above every word
-    if constexpr (N >= 0) {
-        std::array<object, N> passed;
-        TV_UNROLLED for (int32_t k = 0; k < N; ++k) passed[k] = v[args[k]];
-        TV_UNROLLED for (int32_t k = 0; k < N; ++k) {
-            object* slot = v + locals[k];
-            saved[k] = *slot;
-            *slot = passed[k];
-            low = lowest(low, passed[k]);
-        }
-    } else {
-        // The arguments wait in the frame's own words, then change places
-        // with the parameters' values.
-        for (int32_t k = 0; k < n; ++k) saved[k] = v[args[k]];
-        for (int32_t k = 0; k < n; ++k) {
-            object* slot = v + locals[k];
-            const object x = saved[k];
-            saved[k] = *slot;
-            *slot = x;
-            low = lowest(low, x);
-        }
-    }
-    if (privates > n) {
-        const object unassigned = UNASSIGNED;
-        ref_count_of(unassigned) += privates - n;
-        TV_UNROLLED for (int32_t k = n; k < privates; ++k) {
-            object* slot = v + locals[k];
-            saved[k] = *slot;
-            *slot = unassigned;
-        }
-    }
-    TV_UNROLLED for (int32_t k = privates; k < end; ++k) {
-        object* slot = v + locals[k];
-        saved[k] = *slot;
-        *slot = 0;
-    }
-}
-
-// A call of itself, made for N parameters, M privates and L saved
-// temporaries (-1: any).
+// ---- a routine's calls of itself (executor/self_call_enter.h) ----
 template <int N, int M, int L>
 const int32_t* enter_itself(const routine_frame_info& f, const int32_t* ip, const int32_t* code, object* v) {
-    constexpr bool made = N >= 0 && M >= 0 && L >= 0;
-    const int32_t kept = made ? N + M + L : f.local_count;
-    if (executor.frame_stack.room() < static_cast<size_t>(kept) + 3) [[unlikely]]
-        return enter_itself_after_growth(f, ip, code, v);
-    const int32_t base = static_cast<int32_t>(executor.frame_stack.size());
-    object* const saved = executor.frame_stack.extend_within(static_cast<size_t>(kept) + 3);
-    write_frame_words(saved + kept, base, -return_pos_of(f, ip, code), ip[1]);
-    object low;
-    save_and_pass<N, M, L>(f, v, ip + 2, saved, kept, low);
-    if (is_counted(low)) [[unlikely]] return count_arguments_then_enter(f, v, code);
-    return entry_for(f, code, low);
+    return enter_itself_inline<N, M, L>(f, ip, code, v);
 }
 
 // ---- the tables of the made walks, calls and returns ----
@@ -488,14 +380,11 @@ constexpr auto last_return_table(std::index_sequence<I...>) {
     return std::array{&last_return_made<static_cast<int>(I)>...};
 }
 
-// Calls and returns made whole, and calls of themselves (with T the
-// temporaries they save): up to these counts.
-constexpr int32_t WHOLE_N = 4, WHOLE_M = 3, WHOLE_T = 8;
-constexpr int32_t WHOLE_SHAPES = (WHOLE_N + 1) * (WHOLE_M + 1) * (WHOLE_T + 1);
+// Calls and returns made whole and calls of themselves: the shapes of
+// executor/self_call_enter.h.
 constexpr int shape_n(size_t i) { return static_cast<int>(i) / ((WHOLE_M + 1) * (WHOLE_T + 1)); }
 constexpr int shape_m(size_t i) { return static_cast<int>(i) / (WHOLE_T + 1) % (WHOLE_M + 1); }
 constexpr int shape_t(size_t i) { return static_cast<int>(i) % (WHOLE_T + 1); }
-constexpr int32_t shape_index(int32_t n, int32_t m, int32_t t) { return (n * (WHOLE_M + 1) + m) * (WHOLE_T + 1) + t; }
 template <size_t... I>
 constexpr auto enter_table(std::index_sequence<I...>) {
     return std::array{&enter_made<shape_n(I), shape_m(I), shape_t(I)>...};
@@ -629,6 +518,18 @@ void prepare_self_call_shapes(const std::vector<routine_self_calls>& self_calls)
 }
 
 }  // namespace
+
+[[gnu::noinline]] const int32_t* enter_itself_after_growth(const routine_frame_info& f, const int32_t* ip,
+                                                           const int32_t* code, object* v) {
+    executor.frame_stack.reserve(executor.frame_stack.size() + static_cast<size_t>(f.local_count) + 3);
+    return self_call_enters[f.self_call_shapes[ip - code]](f, ip, code, v);
+}
+[[gnu::noinline]] const int32_t* count_arguments_then_enter(const routine_frame_info& f, object* v,
+                                                            const int32_t* entry) {
+    for (int32_t k = 0; k < f.arg_count; ++k) add_reference(v[f.locals[k]]);
+    return entry;
+}
+
 
 const std::array<enter_routine, SELF_CALL_SHAPES> self_call_enters =
     self_call_table(std::make_index_sequence<WHOLE_SHAPES>());

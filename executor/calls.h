@@ -48,6 +48,7 @@
 
 #include "executor/frames.h"
 #include "executor/handler_support.h"
+#include "executor/self_call_enter.h"
 
 // Works out the executor's routine_frames from the symbol table and
 // symbol_values (InitBackEnd, once symbol_values is made).
@@ -65,7 +66,18 @@ extern const std::array<enter_routine, SELF_CALL_SHAPES> self_call_enters;
 // of its own.
 TV_HANDLER_BODY const int32_t* run_PROC(const int32_t* ip, object* v, const int32_t* code) {
     const routine_frame_info& running = *executor.running_frame;
-    if (ip[1] == running.routine) return self_call_enters[running.self_call_shapes[ip - code]](running, ip, code, v);
+    if (ip[1] == running.routine) {
+        // One to three parameters and no private, saving no temporary or
+        // one: the commonest recursions, entered here without a call.
+        const uint8_t shape = running.self_call_shapes[ip - code];
+        if (shape == shape_index(1, 0, 0)) return enter_itself_inline<1, 0, 0>(running, ip, code, v);
+        if (shape == shape_index(1, 0, 1)) return enter_itself_inline<1, 0, 1>(running, ip, code, v);
+        if (shape == shape_index(2, 0, 0)) return enter_itself_inline<2, 0, 0>(running, ip, code, v);
+        if (shape == shape_index(2, 0, 1)) return enter_itself_inline<2, 0, 1>(running, ip, code, v);
+        if (shape == shape_index(3, 0, 0)) return enter_itself_inline<3, 0, 0>(running, ip, code, v);
+        if (shape == shape_index(3, 0, 1)) return enter_itself_inline<3, 0, 1>(running, ip, code, v);
+        return self_call_enters[shape](running, ip, code, v);
+    }
     const routine_frame_info& f = frame_info_of(ip[1]);
     return f.enter(f, ip, code, v);
 }
@@ -92,6 +104,42 @@ TV_HANDLER_BODY bool returns_at_once(const int32_t* next) {
         return next[0] == RETURNP;
     else
         return next[0] == RETURNF && next[2] == next[-1];
+}
+
+// Puts the `count` locals a call of itself saved back into their slots, the
+// values they held taking their places in saved[]; gives the lowest of those
+// values (a counted one is below every integer). The few counts of most
+// recursive routines run without a loop.
+template <int32_t K>
+TV_HANDLER_BODY object put_back_made(object* v, const symbol_t* locals, object* saved) {
+    object low = INT32_MAX;  // above every word
+#pragma GCC unroll 8
+    for (int32_t k = 0; k < K; ++k) {
+        object* slot = v + locals[k];
+        object held = *slot;
+        *slot = saved[k];
+        saved[k] = held;
+        low = held < low ? held : low;
+    }
+    return low;
+}
+TV_HANDLER_BODY object put_back_saved(object* v, const symbol_t* locals, object* saved, int32_t count) {
+    switch (count) {
+        case 1: return put_back_made<1>(v, locals, saved);
+        case 2: return put_back_made<2>(v, locals, saved);
+        case 3: return put_back_made<3>(v, locals, saved);
+        case 4: return put_back_made<4>(v, locals, saved);
+        default: break;
+    }
+    object low = INT32_MAX;
+    for (int32_t k = 0; k < count; ++k) {
+        object* slot = v + locals[k];
+        object held = *slot;
+        *slot = saved[k];
+        saved[k] = held;
+        low = held < low ? held : low;
+    }
+    return low;
 }
 
 // The return by `op` of the running routine's activation (the routine a
@@ -126,15 +174,7 @@ TV_HANDLER_BODY const int32_t* leave_routines(object* v) {
             if (is_counted(low)) [[unlikely]] release_put_back(saved, count);
             continue;
         }
-        const symbol_t* const locals = f.locals;
-        for (int32_t k = 0; k < count; ++k) {
-            object* slot = v + locals[k];
-            object held = *slot;
-            *slot = saved[k];
-            saved[k] = held;
-            low = held < low ? held : low;
-        }
-        if (is_counted(low)) [[unlikely]] release_put_back(saved, count);
+        if (is_counted(put_back_saved(v, f.locals, saved, count))) [[unlikely]] release_put_back(saved, count);
         return next;
     }
 }
