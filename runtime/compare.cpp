@@ -86,14 +86,6 @@ int32_t compare_sequences(object a, object b) {
     }
 }
 
-// Elements of match's run and of the searched sequence agree when they are the
-// same word, or, unless both are integers, when they compare equal.
-inline bool elements_agree(object x, object y) {
-    if (x == y) return true;
-    if (is_integer(x) && is_integer(y)) return false;
-    return compare_objects_general(x, y) == 0;
-}
-
 }  // namespace
 
 int32_t compare_objects_general(object a, object b) {
@@ -105,37 +97,12 @@ int32_t compare_objects_general(object a, object b) {
 
 int32_t find_in_sequence(object x, object s) {
     if (!is_sequence(s)) fatal_runtime_error("second argument of find() must be a sequence");
-    const object* e = elements(as_sequence(s));
-    int32_t n = sequence_length(s);
-    if (is_integer(x)) {
-        for (int32_t i = 1; i <= n; ++i)
-            if (e[i] == x || (is_double(e[i]) && compare_atoms(x, e[i]) == 0)) return i;
-    } else if (is_sequence(x)) {
-        // Only a sequence of the same length can be equal: test that first.
-        int32_t length = sequence_length(x);
-        for (int32_t i = 1; i <= n; ++i)
-            if (is_sequence(e[i]) && sequence_length(e[i]) == length &&
-                compare_objects_general(x, e[i]) == 0)
-                return i;
-    } else {
-        for (int32_t i = 1; i <= n; ++i)
-            if (compare_objects_general(x, e[i]) == 0) return i;
-    }
-    return 0;
+    return find_in_slice(x, s, 1, sequence_length(s));
 }
 
 int32_t match_in_sequence(object a, object s) {
     if (!is_sequence(a)) fatal_runtime_error("first argument of match() must be a sequence");
     if (!is_sequence(s)) fatal_runtime_error("second argument of match() must be a sequence");
-    int32_t la = sequence_length(a);
-    if (la == 0) fatal_runtime_error("first argument of match() must be a non-empty sequence");
-    const object* run = elements(as_sequence(a));
-    const object* e = elements(as_sequence(s));
-    int32_t last_start = sequence_length(s) - la + 1;
-    for (int32_t p = 1; p <= last_start; ++p) {
-        int32_t j = 1;
-        while (j <= la && elements_agree(run[j], e[p + j - 1])) ++j;
-        if (j > la) return p;
-    }
-    return 0;
+    if (sequence_length(a) == 0) fatal_runtime_error("first argument of match() must be a non-empty sequence");
+    return match_in_slice(a, s, 1, sequence_length(s));
 }
