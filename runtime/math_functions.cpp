@@ -8,6 +8,7 @@
 // fatal through report_math_error); underflow and inexact results are not
 // errors.
 #include <cfenv>
+#include <cstdint>
 #include <cmath>
 
 #include "runtime/arithmetic.h"
@@ -110,8 +111,19 @@ object power_double(const double* x, const double* y) {
     return fresh_double(checked_call(library_pow, *x, *y));
 }
 
-// fmod: the remainder with the sign of the dividend.
+// Whether x is a whole number of at most 53 bits, held exactly by a double
+// and by a 64-bit integer alike.
+inline bool exact_whole(double x) { return x >= -0x1p53 && x <= 0x1p53 && std::trunc(x) == x; }
+
+// fmod: the remainder with the sign of the dividend. Of whole numbers (the
+// commonest case, integers grown past the integer range) it is the integer
+// remainder, exact as fmod's, with fmod's -0.0 for a negative dividend; the
+// library's fmod takes the rest.
 object remainder_double(const double* a, const double* b) {
     if (*b == 0.0) fatal_runtime_error(REMAINDER_BY_ZERO);
+    if (exact_whole(*a) && exact_whole(*b)) {
+        const int64_t r = static_cast<int64_t>(*a) % static_cast<int64_t>(*b);
+        return fresh_double(r != 0 ? static_cast<double>(r) : std::copysign(0.0, *a));
+    }
     return fresh_double(checked_call(library_fmod, *a, *b));
 }

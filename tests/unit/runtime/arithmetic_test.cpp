@@ -191,6 +191,27 @@ TEST(AtomOperators, QuotientsAndRemainders) {
     });
 }
 
+// The remainder of whole doubles is worked out as an integer remainder: it
+// must be fmod's to the bit, the sign of a zero result included.
+TEST(AtomOperators, RemaindersOfWholeDoublesAreFmodsToTheBit) {
+    const double big = 0x1p53;
+    const double pairs[][2] = {
+        {1096033.0 * 1021 + 12345, 1048576}, {-7.0, 2.0}, {7.0, -2.0}, {-6.0, 3.0}, {6.0, -3.0},
+        {-0.0, 5.0}, {0.0, -5.0}, {big, 3.0}, {-big, 7.0}, {big, big}, {big - 1, -big},
+        {3.0, big}, {big * 2, 3.0}, {-big * 4, 3.0}, {1e300, 7.0}, {7.0, 1e300},
+        {7.5, 2.0}, {-7.0, 2.5}, {7.0, INF}, {-7.0, -INF},
+    };
+    for (const auto& p : pairs) {
+        SCOPED_TRACE(std::to_string(p[0]) + " rem " + std::to_string(p[1]));
+        object r = remainder_double(&p[0], &p[1]);
+        ASSERT_TRUE(is_double(r));
+        const double expected = std::fmod(p[0], p[1]);
+        EXPECT_EQ(double_value(r), expected);
+        EXPECT_EQ(std::signbit(double_value(r)), std::signbit(expected));
+        drop_reference(r);
+    }
+}
+
 TEST(AtomOperators, Powers) {
     check_atom_cases({
         {POWER, I(2), I(0), "1"},
