@@ -1,7 +1,6 @@
 #include "frontend/name_store.h"
 
 #include <cstring>
-#include <ostream>
 
 namespace {
 
@@ -43,8 +42,6 @@ uint32_t name_hash(std::string_view name) {
     h ^= h >> 32;
     return static_cast<uint32_t>(h);
 }
-
-std::ostream& operator<<(std::ostream& out, const symbol_name& name) { return out << name.view(); }
 
 uint32_t name_store::find_number(std::string_view name, uint32_t hash) const {
     if (slots_.empty()) {
