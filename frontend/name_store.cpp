@@ -1,6 +1,7 @@
 #include "frontend/name_store.h"
 
 #include <cstring>
+#include <new>
 #include <type_traits>
 
 namespace {
@@ -106,7 +107,7 @@ uint32_t name_store::new_record(std::string_view name) {
     // stops a compile long before they run out.
     const size_t at = record_count_ & RECORD_BLOCK_MASK;
     if (at == 0) record_blocks_.emplace_back(static_cast<name_record*>(first_record_block.take(RECORD_BLOCK_BYTES)));
-    record_blocks_.back()[at] = {store_text(name), static_cast<uint32_t>(name.size()), 0};
+    new (&record_blocks_.back()[at]) name_record{store_text(name), static_cast<uint32_t>(name.size()), 0};
     ++record_count_;
     return static_cast<uint32_t>(record_count_);
 }

@@ -1,7 +1,7 @@
 #include "runtime/routine_registry.h"
 
-#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <span>
 
 #include "runtime/host/first_block.h"
@@ -55,8 +55,8 @@ void index_rows_by_name(int32_t count) {
     index_words = static_cast<int32_t*>(index_first_block.take(words * sizeof(int32_t)));
     name_slots = {index_words, size};
     next_same_name = {index_words + size, static_cast<size_t>(count)};
-    std::fill(name_slots.begin(), name_slots.end(), 0);
-    std::fill(next_same_name.begin(), next_same_name.end(), -1);
+    std::uninitialized_fill(name_slots.begin(), name_slots.end(), 0);
+    std::uninitialized_fill(next_same_name.begin(), next_same_name.end(), -1);
     for (int32_t row = 0; row < count; ++row) {
         int32_t& slot = slot_of(name_of_row(row));
         if (slot == 0) {
