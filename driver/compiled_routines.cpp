@@ -1,6 +1,5 @@
 #include "driver/compiled_routines.h"
 
-#include <array>
 #include <utility>
 
 #include "driver/tables/opcode_table.h"
@@ -23,22 +22,26 @@ constexpr compiled_routine_row handler_row(size_t k) {
             EXECUTOR_FILE, -1};
 }
 
-// machine_callback, declared after the handlers in the executor's file, which
-// native code reaches through a call-back stub with its two arguments (the
-// call-back number and the address of the arguments).
-const compiled_routine_row MACHINE_CALLBACK_ROW = {"machine_callback", routine_code(machine_callback), 356,
-                                                   EXECUTOR_FILE, 2};
-
 // Rows in declaration order, ending in the end row: handler k of the opcode
 // list's handlers ("op" + opcode name), which InitBackEnd finds by name, then
-// machine_callback. The parser and the executor call their other routines
-// directly.
+// machine_callback, declared after the handlers in the executor's file, which
+// native code reaches through a call-back stub with its two arguments (the
+// call-back number and the address of the arguments). The parser and the
+// executor call their other routines directly.
+//
+// The table is data the compiler lays out: machine_callback's entry is
+// written out here, as routine_code would make it, since a call in the
+// initializer would have the table built at every start.
 template <size_t... K>
-std::array<compiled_routine_row, sizeof...(K) + 2> handler_rows(std::index_sequence<K...>) {
-    return {handler_row(K)..., MACHINE_CALLBACK_ROW, END_ROUTINE_ROW};
-}
+const compiled_routine_row routine_rows[] = {
+    handler_row(K)...,
+    {"machine_callback", {reinterpret_cast<void (*)()>(&machine_callback), true}, 356, EXECUTOR_FILE, 2},
+    END_ROUTINE_ROW};
 
-const auto routine_rows = handler_rows(std::make_index_sequence<HANDLER_COUNT>());
+template <size_t... K>
+constexpr const compiled_routine_row* rows_of(std::index_sequence<K...>) {
+    return routine_rows<K...>;
+}
 
 constexpr compiled_namespace_row namespace_rows[] = {
     END_NAMESPACE_ROW,
@@ -46,5 +49,5 @@ constexpr compiled_namespace_row namespace_rows[] = {
 
 }  // namespace
 
-const compiled_routine_row* const interpreter_routines = routine_rows.data();
+const compiled_routine_row* const interpreter_routines = rows_of(std::make_index_sequence<HANDLER_COUNT>());
 const compiled_namespace_row* const interpreter_namespaces = namespace_rows;

@@ -595,9 +595,15 @@ void prepare_call_frames() {
     std::vector<symbol_t>& all_locals = executor.frame_locals;
     symbol_t n = symbol_table.size();
     index.assign(static_cast<size_t>(n) + 1, 0);
+    // Only routines with code are ever entered: the built-in routines run as
+    // opcodes of their own and get no layout.
+    const auto entered = [](symbol_t s) { return entry_of(s).is_routine() && !entry_of(s).il_code.empty(); };
+    size_t routine_count = 0;
+    for (symbol_t s = 1; s <= n; ++s) routine_count += entered(s);
     std::vector<symbol_t> routines;
+    routines.reserve(routine_count);
     for (symbol_t s = 1; s <= n; ++s)
-        if (entry_of(s).is_routine()) routines.push_back(s);
+        if (entered(s)) routines.push_back(s);
     frames.assign(routines.size() + 1, routine_frame_info{});
     // The lists are made at their final sizes: a large program has hundreds
     // of thousands of locals, and a list grown by doubling may hold twice
@@ -609,6 +615,7 @@ void prepare_call_frames() {
     all_locals.shrink_to_fit();
     all_locals.reserve(local_total);
     std::vector<size_t> starts;
+    starts.reserve(routines.size());
     std::vector<routine_self_calls> self_calls;
     for (size_t i = 0; i < routines.size(); ++i) {
         index[static_cast<size_t>(routines[i])] = static_cast<int32_t>(i + 1);

@@ -145,10 +145,11 @@ struct executor_state {
     // ---- made by InitBackEnd --------------------------------------------------------
     // Element k: the compiled_routine_id of opcode k's handler.
     std::array<int32_t, OPCODE_COUNT + 1> op_handler_ids = unbound_handlers();
-    // One entry per routine, in symbol order, after an empty element 0.
-    // routine_frame_index[s] is the element of routine s (0 for a symbol that
-    // is not a routine): most symbols are literals, temporaries and variables,
-    // so the index costs 4 bytes a symbol where an entry would cost 128.
+    // One entry per routine with code, in symbol order, after an empty element
+    // 0. routine_frame_index[s] is the element of routine s (0 for a symbol
+    // that is not a routine, and for a built-in routine, which is never
+    // entered): most symbols are literals, temporaries and variables, so the
+    // index costs 4 bytes a symbol where an entry would cost 128.
     std::vector<routine_frame_info> routine_frames;
     std::vector<int32_t> routine_frame_index;
     // The locals of every routine, one list after another: routine_frames

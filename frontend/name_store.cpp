@@ -1,7 +1,8 @@
 #include "frontend/name_store.h"
 
 #include <cstring>
-#include <ostream>
+#include <new>
+#include <type_traits>
 
 namespace {
 
@@ -43,8 +44,6 @@ uint32_t name_hash(std::string_view name) {
     h ^= h >> 32;
     return static_cast<uint32_t>(h);
 }
-
-std::ostream& operator<<(std::ostream& out, const symbol_name& name) { return out << name.view(); }
 
 uint32_t name_store::find_number(std::string_view name, uint32_t hash) const {
     if (slots_.empty()) {
@@ -95,12 +94,20 @@ void name_store::rebuild_slots() const {
     }
 }
 
+constinit first_block<name_store::RECORD_BLOCK_BYTES> name_store::first_record_block;
+constinit first_block<name_store::TEXT_BLOCK_BYTES> name_store::first_text_block;
+
+void name_store::give_back_record_block::operator()(name_record* block) const { first_record_block.give_back(block); }
+
+void name_store::give_back_text_block::operator()(char* block) const { first_text_block.give_back(block); }
+
 uint32_t name_store::new_record(std::string_view name) {
+    static_assert(std::is_trivially_destructible_v<name_record>);
     // Numbers are 32 bits: the name-bytes limit (2 bytes a name at least)
     // stops a compile long before they run out.
     const size_t at = record_count_ & RECORD_BLOCK_MASK;
-    if (at == 0) record_blocks_.push_back(std::make_unique_for_overwrite<name_record[]>(RECORD_BLOCK_MASK + 1));
-    record_blocks_.back()[at] = {store_text(name), static_cast<uint32_t>(name.size()), 0};
+    if (at == 0) record_blocks_.emplace_back(static_cast<name_record*>(first_record_block.take(RECORD_BLOCK_BYTES)));
+    new (&record_blocks_.back()[at]) name_record{store_text(name), static_cast<uint32_t>(name.size()), 0};
     ++record_count_;
     return static_cast<uint32_t>(record_count_);
 }
@@ -111,11 +118,11 @@ const char* name_store::store_text(std::string_view name) {
     if (needed > TEXT_BLOCK_BYTES / 4) {
         // A long name gets a block of its own; the newest shared block keeps
         // its free room for the names after it.
-        text_blocks_.push_back(std::make_unique_for_overwrite<char[]>(needed));
+        text_blocks_.emplace_back(static_cast<char*>(first_text_block.take(needed)));
         to = text_blocks_.back().get();
     } else {
         if (needed > text_free_) {
-            text_blocks_.push_back(std::make_unique_for_overwrite<char[]>(TEXT_BLOCK_BYTES));
+            text_blocks_.emplace_back(static_cast<char*>(first_text_block.take(TEXT_BLOCK_BYTES)));
             text_next_ = text_blocks_.back().get();
             text_free_ = TEXT_BLOCK_BYTES;
         }

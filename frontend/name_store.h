@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "frontend/symbol_name.h"
+#include "runtime/host/first_block.h"
 
 // A hash of every character of a name (the bucket hash, hash_name, reads only a
 // few of them).
@@ -57,6 +58,7 @@ private:
     static constexpr size_t TEXT_BLOCK_BYTES = 64 * 1024;
     static constexpr size_t RECORD_BLOCK_BITS = 10;  // records per block: 1024
     static constexpr size_t RECORD_BLOCK_MASK = (size_t{1} << RECORD_BLOCK_BITS) - 1;
+    static constexpr size_t RECORD_BLOCK_BYTES = (RECORD_BLOCK_MASK + 1) * sizeof(name_record);
 
     const char* store_text(std::string_view name);
     // A slot of the hash table: a record number (0: free) and the hash of its
@@ -78,10 +80,20 @@ private:
     // never removed. Empty while there are records only after release_index;
     // rebuilt from the records on the next search.
     mutable std::vector<slot> slots_;
+    // The blocks come from the heap, but for a run's first record block and
+    // first shared text block.
+    static first_block<RECORD_BLOCK_BYTES> first_record_block;
+    static first_block<TEXT_BLOCK_BYTES> first_text_block;
+    struct give_back_record_block {
+        void operator()(name_record* block) const;
+    };
+    struct give_back_text_block {
+        void operator()(char* block) const;
+    };
     // The records, in blocks that never move: entries point at them.
-    std::vector<std::unique_ptr<name_record[]>> record_blocks_;
+    std::vector<std::unique_ptr<name_record[], give_back_record_block>> record_blocks_;
     size_t record_count_ = 0;
-    std::vector<std::unique_ptr<char[]>> text_blocks_;
+    std::vector<std::unique_ptr<char[], give_back_text_block>> text_blocks_;
     char* text_next_ = nullptr;  // the free room at the end of the newest shared block
     size_t text_free_ = 0;
     size_t text_bytes_ = 0;

@@ -1,6 +1,7 @@
 #include "frontend/symtab.h"
 
 #include <algorithm>
+#include <memory>
 #include <new>
 #include <type_traits>
 #include <utility>
@@ -39,11 +40,13 @@ SymbolTable& SymbolTable::operator=(SymbolTable&& other) noexcept {
 
 SymbolTable::~SymbolTable() { destroy(); }
 
+constinit first_block<SymbolTable::CHUNK_BYTES> SymbolTable::first_chunk;
+constinit first_block<SymbolTable::ROUTINE_CHUNK_BYTES> SymbolTable::first_routine_chunk;
+
 symbol_t SymbolTable::append() {
     check_limit(static_cast<size_t>(size_), compiler.limits.symbols);
     uint32_t i = static_cast<uint32_t>(size_);
-    if ((i & CHUNK_MASK) == 0)
-        chunks_.push_back(static_cast<symtab_entry*>(::operator new(CHUNK_SIZE * sizeof(symtab_entry))));
+    if ((i & CHUNK_MASK) == 0) chunks_.push_back(static_cast<symtab_entry*>(first_chunk.take(CHUNK_BYTES)));
     new (&chunks_[i >> CHUNK_BITS][i & CHUNK_MASK]) symtab_entry();
     return ++size_;
 }
@@ -51,15 +54,19 @@ symbol_t SymbolTable::append() {
 uint32_t SymbolTable::append_routine() {
     // At most one record per entry, so the symbols limit bounds them too.
     const uint32_t at = routine_count_ & ROUTINE_CHUNK_MASK;
-    if (at == 0) routine_chunks_.push_back(std::make_unique<routine_record[]>(ROUTINE_CHUNK_MASK + 1));
+    if (at == 0)
+        routine_chunks_.push_back(static_cast<routine_record*>(first_routine_chunk.take(ROUTINE_CHUNK_BYTES)));
+    new (&routine_chunks_.back()[at]) routine_record();
     return ++routine_count_;
 }
 
 void SymbolTable::destroy() {
     static_assert(std::is_trivially_destructible_v<symtab_entry>);
-    for (symtab_entry* chunk : chunks_) ::operator delete(chunk);
+    for (symtab_entry* chunk : chunks_) first_chunk.give_back(chunk);
     chunks_.clear();
     size_ = 0;
+    for (uint32_t number = 1; number <= routine_count_; ++number) std::destroy_at(&routine_at(number));
+    for (routine_record* chunk : routine_chunks_) first_routine_chunk.give_back(chunk);
     routine_chunks_.clear();
     routine_count_ = 0;
 }

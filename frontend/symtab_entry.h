@@ -13,6 +13,7 @@
 #include "driver/tables/opcode_table.h"
 #include "driver/tables/symbol_codes.h"
 #include "frontend/symbol_name.h"
+#include "runtime/host/first_block.h"
 #include "runtime/object.h"
 
 using symbol_t = int32_t;
@@ -155,8 +156,9 @@ static_assert(sizeof(symtab_entry) == 56, "the entry's size is what large progra
 
 // The table: entries in chunks that never move, so lookups by symbol are one
 // shift and two loads, and references stay valid while the table grows. A
-// chunk's entries are made as they are appended: a small program touches only
-// the start of its first chunk.
+// chunk's entries and records are made as they are appended, and a run's first
+// chunks are static storage (runtime/host/first_block.h): a small program
+// touches only the start of its first chunks.
 class SymbolTable {
 public:
     SymbolTable() = default;
@@ -189,13 +191,21 @@ private:
     static constexpr uint32_t CHUNK_BITS = 10;
     static constexpr uint32_t CHUNK_SIZE = 1u << CHUNK_BITS;
     static constexpr uint32_t CHUNK_MASK = CHUNK_SIZE - 1;
+    static constexpr size_t CHUNK_BYTES = CHUNK_SIZE * sizeof(symtab_entry);
     // Ends the entries and gives the chunks back, without touching values.
     void destroy();
     std::vector<symtab_entry*> chunks_;  // each room for CHUNK_SIZE entries
     symbol_t size_ = 0;
 
     static constexpr uint32_t ROUTINE_CHUNK_BITS = 8;
-    static constexpr uint32_t ROUTINE_CHUNK_MASK = (1u << ROUTINE_CHUNK_BITS) - 1;
-    std::vector<std::unique_ptr<routine_record[]>> routine_chunks_;
+    static constexpr uint32_t ROUTINE_CHUNK_SIZE = 1u << ROUTINE_CHUNK_BITS;
+    static constexpr uint32_t ROUTINE_CHUNK_MASK = ROUTINE_CHUNK_SIZE - 1;
+    static constexpr size_t ROUTINE_CHUNK_BYTES = ROUTINE_CHUNK_SIZE * sizeof(routine_record);
+    // Each room for ROUTINE_CHUNK_SIZE records, made as they are appended.
+    std::vector<routine_record*> routine_chunks_;
     uint32_t routine_count_ = 0;
+
+    // The first chunks of a run's table (runtime/host/first_block.h).
+    static first_block<CHUNK_BYTES> first_chunk;
+    static first_block<ROUTINE_CHUNK_BYTES> first_routine_chunk;
 };

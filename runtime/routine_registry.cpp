@@ -1,8 +1,10 @@
 #include "runtime/routine_registry.h"
 
 #include <cstring>
-#include <vector>
+#include <memory>
+#include <span>
 
+#include "runtime/host/first_block.h"
 #include "runtime/sequence_ops.h"
 #include "runtime/work_buffer.h"
 
@@ -19,9 +21,13 @@ int32_t namespace_count = 0;
 // the first row of a name (plus one; 0 is an empty slot), and for every row
 // the next row of the same name (-1 after the last), so that a search by name
 // visits only the rows of that name, in the order a scan of the whole table
-// would meet them. Two arrays, built at start without a heap block per name.
-std::vector<int32_t> name_slots;      // a power of two long, at most half full
-std::vector<int32_t> next_same_name;  // by row
+// would meet them. Two arrays in one block, built at start without a heap
+// block per name; the interpreter's own table's fits the static first block.
+constexpr size_t INDEX_FIRST_BLOCK_WORDS = 1024;
+constinit first_block<INDEX_FIRST_BLOCK_WORDS * sizeof(int32_t)> index_first_block;
+int32_t* index_words = nullptr;  // name_slots, then next_same_name
+std::span<int32_t> name_slots;      // a power of two long, at most half full
+std::span<int32_t> next_same_name;  // by row
 
 const char* name_of_row(int32_t row) { return compiled_routine_table[row].name; }
 
@@ -44,8 +50,13 @@ int32_t& slot_of(const char* name) {
 void index_rows_by_name(int32_t count) {
     size_t size = 16;
     while (size < 2 * static_cast<size_t>(count)) size *= 2;
-    name_slots.assign(size, 0);
-    next_same_name.assign(static_cast<size_t>(count), -1);
+    const size_t words = size + static_cast<size_t>(count);
+    if (index_words) index_first_block.give_back(index_words);
+    index_words = static_cast<int32_t*>(index_first_block.take(words * sizeof(int32_t)));
+    name_slots = {index_words, size};
+    next_same_name = {index_words + size, static_cast<size_t>(count)};
+    std::uninitialized_fill(name_slots.begin(), name_slots.end(), 0);
+    std::uninitialized_fill(next_same_name.begin(), next_same_name.end(), -1);
     for (int32_t row = 0; row < count; ++row) {
         int32_t& slot = slot_of(name_of_row(row));
         if (slot == 0) {

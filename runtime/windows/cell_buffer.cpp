@@ -10,26 +10,41 @@ constexpr size_t SCROLLS_KEPT = 32;
 void cell_buffer::reset(int32_t width, int32_t height, uint16_t attribute) {
     width_ = std::max(width, 1);
     height_ = std::max(height, 1);
-    screen_cell blank;
-    blank.attribute = attribute;
-    cells_.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_), blank);
-    row_start_.resize(static_cast<size_t>(height_));
-    for (int32_t y = 0; y < height_; ++y) row_start_[static_cast<size_t>(y)] = y * width_;
-    changed_rows_.assign(static_cast<size_t>(height_), 1);
+    blank_attribute_ = attribute;
+    cells_.clear();
+    row_start_.clear();
+    changed_rows_.clear();
     scrolls_.clear();
     scrolls_lost_ = true;
     any_changed_ = true;
 }
 
+void cell_buffer::make_blank_cells() const {
+    screen_cell blank;
+    blank.attribute = blank_attribute_;
+    cells_.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_), blank);
+    row_start_.resize(static_cast<size_t>(height_));
+    for (int32_t y = 0; y < height_; ++y) row_start_[static_cast<size_t>(y)] = y * width_;
+    // Every row counts as changed since the reset.
+    changed_rows_.assign(static_cast<size_t>(height_), 1);
+}
+
 void cell_buffer::resize(int32_t width, int32_t height, uint16_t attribute) {
     cell_buffer old = std::move(*this);
     reset(width, height, attribute);
+    if (old.cells_.empty()) {
+        // Nothing was written: the old size's cells are all blank in their
+        // attribute, and so are those of the new size that it shared.
+        if (old.blank_attribute_ == attribute) return;
+        old.make_cells();
+    }
     int32_t rows = std::min(old.height_, height_);
     int32_t columns = std::min(old.width_, width_);
     for (int32_t y = 0; y < rows; ++y) std::copy_n(old.row(y), columns, row_cells(y));
 }
 
 void cell_buffer::mark_row(int32_t y) {
+    make_cells();
     changed_rows_[static_cast<size_t>(y)] = 1;
     any_changed_ = true;
 }
@@ -78,6 +93,7 @@ void cell_buffer::scroll(int32_t top, int32_t bottom, int32_t amount, uint16_t a
         fill_rows(top, bottom, attribute);
         return;
     }
+    make_cells();
     auto first = row_start_.begin() + top;
     auto end = row_start_.begin() + bottom + 1;
     int32_t k = static_cast<int32_t>(distance);
@@ -111,6 +127,7 @@ void cell_buffer::record_scroll(int32_t top, int32_t bottom, int32_t amount) {
 }
 
 void cell_buffer::forget_changes() {
+    make_cells();
     std::fill(changed_rows_.begin(), changed_rows_.end(), 0);
     scrolls_.clear();
     scrolls_lost_ = false;

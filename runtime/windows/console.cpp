@@ -56,12 +56,18 @@ void close_plain_terminal_stream() {
     plain_terminal_stream = nullptr;
 }
 
+// The keyboard_fd of a console whose keys come from the controlling terminal,
+// opened when the program first asks for a key.
+constexpr int CONTROLLING_TERMINAL_WHEN_ASKED = -2;
+
 void make_console(int screen_fd, int keyboard_fd, keyboard_kind kind, bool keyboard_owned) {
     console = console_state{};
     console_made = 1;
     bool drawn = screen_fd >= 0 && terminal_takes_escapes();
     console.screen_fd = drawn ? screen_fd : -1;
     console.plain_terminal = screen_fd >= 0 && !drawn;
+    const bool keyboard_when_asked = keyboard_fd == CONTROLLING_TERMINAL_WHEN_ASKED;
+    if (keyboard_when_asked) keyboard_fd = -1;
     console.keyboard_fd = keyboard_fd;
     stdout_is_console = screen_fd >= 0;
     stdin_is_console = keyboard_fd >= 0 && kind == keyboard_kind::standard_input;
@@ -77,7 +83,10 @@ void make_console(int screen_fd, int keyboard_fd, keyboard_kind kind, bool keybo
     }
     console.cells.reset(width, height, DEFAULT_ATTRIBUTE);
     set_plain_screen(plain_stream_for(screen_fd, drawn));
-    attach_keyboard(keyboard_fd, keyboard_owned);
+    if (keyboard_when_asked)
+        attach_keyboard_when_asked();
+    else
+        attach_keyboard(keyboard_fd, keyboard_owned);
     screen_column = 1;  // the writer's column follows the new console's cursor
     if (!exit_hook_registered) {
         exit_hook_registered = true;
@@ -101,7 +110,15 @@ void ensure_console() {
         make_console(screen_fd, 0, keyboard_kind::standard_input, false);
         return;
     }
-    // Keys come from the user's terminal even when standard input is redirected.
+    // Keys come from the user's terminal even when standard input is
+    // redirected. A console that does not show on a terminal opens it when a
+    // key is first asked for: a program that only prints into a file or a pipe
+    // leaves the terminal alone. One that shows there takes it at once, to
+    // keep typed keys from being echoed into the picture.
+    if (screen_fd < 0) {
+        make_console(screen_fd, CONTROLLING_TERMINAL_WHEN_ASKED, keyboard_kind::terminal_only, true);
+        return;
+    }
     int keyboard_fd = open_controlling_terminal();
     make_console(screen_fd, keyboard_fd, keyboard_kind::terminal_only, true);
 }

@@ -23,6 +23,8 @@ constexpr int CURSOR_REPORT_WAIT_MS = 2000;
 std::unique_ptr<fd_key_source> keys;
 int keys_fd = -1;
 bool keys_fd_owned = false;
+// The controlling terminal is opened for keys when they are first asked for.
+bool keys_when_asked = false;
 bool keys_in_utf8 = false;
 // The program has read keys: key mode from then on.
 bool keys_were_read = false;
@@ -56,6 +58,7 @@ int32_t next_key(int timeout_ms) {
 }  // namespace
 
 void attach_keyboard(int fd, bool owned) {
+    keys_when_asked = false;
     keyboard_ended = false;
     keys_fd = fd;
     keys_fd_owned = owned && fd >= 0;
@@ -73,7 +76,13 @@ void attach_keyboard(int fd, bool owned) {
     typed_ahead.clear();
 }
 
+void attach_keyboard_when_asked() {
+    attach_keyboard(-1, false);
+    keys_when_asked = true;
+}
+
 void detach_keyboard() {
+    keys_when_asked = false;
     if (keys) typed_ahead = keys->take_pending();
     keys.reset();
     if (keys_fd >= 0) {
@@ -84,7 +93,10 @@ void detach_keyboard() {
     keys_fd_owned = false;
 }
 
-bool keyboard_present() { return keys && !keyboard_ended; }
+bool keyboard_present() {
+    if (keys_when_asked) attach_keyboard(open_controlling_terminal(), true);
+    return keys && !keyboard_ended;
+}
 
 bool keyboard_in_utf8() { return keys_in_utf8; }
 

@@ -17,6 +17,9 @@
 // Keys from the terminal on fd (-1: no keyboard). `owned`: the keyboard closes
 // fd when it is detached.
 void attach_keyboard(int fd, bool owned);
+// Keys from the process's controlling terminal, opened (and owned) when they
+// are first asked for: until then the terminal is not touched at all.
+void attach_keyboard_when_asked();
 void detach_keyboard();
 
 // There is a keyboard terminal, and its input has not ended.

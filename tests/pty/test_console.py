@@ -418,6 +418,16 @@ class RedirectedInput(ConsoleCase):
         # The editor's echo and standard error reach the terminal as plain text.
         self.assertEqual(s.output(), b"ab\b \bcshown\r\n")
 
+    def test_with_both_redirected_keys_come_from_the_terminal_when_first_asked_for(self):
+        out = os.path.join(self.dir, "out.txt")
+        s = self.start('puts(1, "printed\\n") ? machine_func(26, 0) ? get_key()', stdin=b"", stdout_file=out)
+        s.wait_for(lambda s: s.keys_mode(), what="key mode")
+        s.type("q")
+        self.assertEqual(s.wait_exit(), 0)
+        with open(out, "rb") as f:
+            self.assertEqual(f.read(), b"printed\n113\n-1\n")
+        self.assertEqual(s.modes(), s.initial_modes, "the terminal's modes come back at exit")
+
 
 class OutputOrder(ConsoleCase):
     def test_standard_output_comes_before_the_reports(self):

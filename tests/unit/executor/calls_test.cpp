@@ -29,9 +29,9 @@ TEST_F(CallsTest, AProcedureReceivesItsArgumentsAndItsVariablesLoseThemOnReturn)
     EXPECT_EQ(executor.frame_stack.size(), 1u);
 }
 
-TEST_F(CallsTest, OnlyRoutinesHaveFrameLayouts) {
-    // One entry per routine after the empty one; every other symbol's index
-    // is the empty entry's.
+TEST_F(CallsTest, OnlyRoutinesWithCodeHaveFrameLayouts) {
+    // One entry per routine with code after the empty one; every other
+    // symbol's index, a built-in routine's too, is the empty entry's.
     symbol_t g = var("g");
     symbol_t p = begin_routine("p", TK_PROC_NAME, 1);
     symbol_t p1 = locals[0];
@@ -41,7 +41,7 @@ TEST_F(CallsTest, OnlyRoutinesHaveFrameLayouts) {
     size_t routines = 0;
     for (symbol_t s = 1; s <= symbol_table.size(); ++s) {
         const routine_frame_info& f = frame_info_of(s);
-        if (entry_of(s).is_routine()) {
+        if (entry_of(s).is_routine() && !entry_of(s).il_code.empty()) {
             ++routines;
             EXPECT_EQ(f.routine, s);
         } else {
@@ -49,6 +49,10 @@ TEST_F(CallsTest, OnlyRoutinesHaveFrameLayouts) {
         }
     }
     EXPECT_EQ(executor.routine_frames.size(), routines + 1);
+    symbol_t builtin = symbol_table.size();
+    while (builtin > 0 && !(entry_of(builtin).is_routine() && entry_of(builtin).il_code.empty())) --builtin;
+    ASSERT_GT(builtin, 0);  // the keyword rows include built-in routines
+    EXPECT_EQ(&frame_info_of(builtin), &executor.routine_frames[0]);
     EXPECT_EQ(frame_info_of(p).arg_count, 1);
     EXPECT_EQ(frame_info_of(p).locals[0], p1);
     EXPECT_EQ(executor.routine_frames[0].code, nullptr);
