@@ -110,11 +110,10 @@ TV_HANDLER_BODY bool returns_at_once(const int32_t* next) {
 // values they held taking their places in saved[]; gives the lowest of those
 // values (a counted one is below every integer). The few counts of most
 // recursive routines run without a loop.
-template <int32_t K>
-TV_HANDLER_BODY object put_back_made(object* v, const symbol_t* locals, object* saved) {
+TV_HANDLER_BODY object put_back_run(object* v, const symbol_t* locals, object* saved, int32_t count) {
     object low = INT32_MAX;  // above every word
 #pragma GCC unroll 8
-    for (int32_t k = 0; k < K; ++k) {
+    for (int32_t k = 0; k < count; ++k) {
         object* slot = v + locals[k];
         object held = *slot;
         *slot = saved[k];
@@ -124,22 +123,13 @@ TV_HANDLER_BODY object put_back_made(object* v, const symbol_t* locals, object* 
     return low;
 }
 TV_HANDLER_BODY object put_back_saved(object* v, const symbol_t* locals, object* saved, int32_t count) {
-    switch (count) {
-        case 1: return put_back_made<1>(v, locals, saved);
-        case 2: return put_back_made<2>(v, locals, saved);
-        case 3: return put_back_made<3>(v, locals, saved);
-        case 4: return put_back_made<4>(v, locals, saved);
-        default: break;
+    switch (count) {  // each case a constant count: straight code
+        case 1: return put_back_run(v, locals, saved, 1);
+        case 2: return put_back_run(v, locals, saved, 2);
+        case 3: return put_back_run(v, locals, saved, 3);
+        case 4: return put_back_run(v, locals, saved, 4);
+        default: return put_back_run(v, locals, saved, count);
     }
-    object low = INT32_MAX;
-    for (int32_t k = 0; k < count; ++k) {
-        object* slot = v + locals[k];
-        object held = *slot;
-        *slot = saved[k];
-        saved[k] = held;
-        low = held < low ? held : low;
-    }
-    return low;
 }
 
 // The return by `op` of the running routine's activation (the routine a
