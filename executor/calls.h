@@ -48,7 +48,6 @@
 
 #include "executor/frames.h"
 #include "executor/handler_support.h"
-#include "executor/self_call_enter.h"
 
 // Works out the executor's routine_frames from the symbol table and
 // symbol_values (InitBackEnd, once symbol_values is made).
@@ -63,21 +62,11 @@ extern const std::array<enter_routine, SELF_CALL_SHAPES> self_call_enters;
 // PROC: routine, its arguments, and a target word for a function or type.
 // `code` is the running code (active_code), v is symbol_values. A routine's
 // call of itself is suspended in the code that runs: the PROC has an enter
-// of its own.
+// of its own (and the commonest shapes a word of their own that runs it
+// inline, executor/self_call_words.h).
 TV_HANDLER_BODY const int32_t* run_PROC(const int32_t* ip, object* v, const int32_t* code) {
     const routine_frame_info& running = *executor.running_frame;
-    if (ip[1] == running.routine) {
-        // One to three parameters and no private, saving no temporary or
-        // one: the commonest recursions, entered here without a call.
-        const uint8_t shape = running.self_call_shapes[ip - code];
-        if (shape == shape_index(1, 0, 0)) return enter_itself_inline<1, 0, 0>(running, ip, code, v);
-        if (shape == shape_index(1, 0, 1)) return enter_itself_inline<1, 0, 1>(running, ip, code, v);
-        if (shape == shape_index(2, 0, 0)) return enter_itself_inline<2, 0, 0>(running, ip, code, v);
-        if (shape == shape_index(2, 0, 1)) return enter_itself_inline<2, 0, 1>(running, ip, code, v);
-        if (shape == shape_index(3, 0, 0)) return enter_itself_inline<3, 0, 0>(running, ip, code, v);
-        if (shape == shape_index(3, 0, 1)) return enter_itself_inline<3, 0, 1>(running, ip, code, v);
-        return self_call_enters[shape](running, ip, code, v);
-    }
+    if (ip[1] == running.routine) return self_call_enters[running.self_call_shapes[ip - code]](running, ip, code, v);
     const routine_frame_info& f = frame_info_of(ip[1]);
     return f.enter(f, ip, code, v);
 }

@@ -30,6 +30,8 @@
 #include "executor/inline_bodies.h"
 #include "executor/listed_calls.h"
 #include "executor/run_errors.h"
+#include "executor/self_call_enter.h"
+#include "executor/self_call_words.h"
 #include "executor/subscripts.h"
 #include "executor/superinstructions.h"
 #include "executor/trace_file.h"
@@ -127,7 +129,8 @@ void InitBackEnd(object ignored) {
     (void)ignored;
     fill_symbol_values();
     bind_handlers();
-    unmake_listed_calls(shape_of_called_routine);  // a run before may have left some
+    unmake_self_call_words(shape_of_called_routine);  // a run before may have left some
+    unmake_listed_calls(shape_of_called_routine);
     unmake_superinstructions(shape_of_called_routine);
     check_all_code();
     // The frame layouts come from the plain code: their scan reads each
@@ -135,6 +138,7 @@ void InitBackEnd(object ignored) {
     prepare_call_frames();
     make_superinstructions(shape_of_called_routine);
     make_listed_calls(shape_of_called_routine);
+    make_self_call_words(shape_of_called_routine);
 }
 
 void Execute(symbol_t routine, int32_t position) {
@@ -166,13 +170,16 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) void do_exec() {
 #define TV_LABEL_INLINE(handler) &&do_##handler
 #define TV_LABEL_CALLED(handler) &&call_out
 #define TV_LABEL(number, name, result, handler, operands, flow, run) TV_LABEL_##run(handler),
-    // Then the superinstructions' labels (executor/superinstructions.h) and
-    // the listed calls' (executor/listed_calls.h).
+    // Then the superinstructions' labels (executor/superinstructions.h), the
+    // listed calls' (executor/listed_calls.h) and the calls of themselves'
+    // (executor/self_call_words.h).
 #define TV_SUPER_LABEL(name, first, kind, second) &&do_##name,
-    static void* const labels[OPCODE_COUNT + 1 + SUPERINSTRUCTION_COUNT + LISTED_CALL_COUNT] = {
+#define TV_SELF_CALL_LABEL(name, n, t) &&do_##name,
+    static void* const labels[SELF_CALL_WORD_END] = {
         &&bad_opcode, TV_OPCODES(TV_LABEL) TV_SUPERINSTRUCTIONS(TV_SUPER_LABEL) &&do_LISTED_CALL_2,
-        &&do_LISTED_CALL_N};
+        &&do_LISTED_CALL_N, TV_SELF_CALL_WORDS(TV_SELF_CALL_LABEL)};
     static_assert(LISTED_CALL_COUNT == 2 && LISTED_CALL_2 == OPCODE_COUNT + 1 + SUPERINSTRUCTION_COUNT);
+#undef TV_SELF_CALL_LABEL
 #undef TV_SUPER_LABEL
 #undef TV_LABEL
 #undef TV_LABEL_CALLED
@@ -274,6 +281,15 @@ do_LISTED_CALL_N:
         DISPATCH();
     }
     goto do_RIGHT_BRACE_N;
+
+    // A call of itself of a shape with a word of its own: the routine's own
+    // code goes on running, in a new activation.
+#define TV_RUN_SELF_CALL(name, n, t)                                          \
+    do_##name:                                                                \
+    ip = enter_itself_inline<n, 0, t>(*executor.running_frame, ip, code, v); \
+    DISPATCH();
+    TV_SELF_CALL_WORDS(TV_RUN_SELF_CALL)
+#undef TV_RUN_SELF_CALL
 
 do_CALL_BACK_RETURN:
     executor.code_pos = static_cast<int32_t>(ip - code) + 1;

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "executor/code_walk.h"
 #include "executor/listed_calls.h"
+#include "executor/self_call_words.h"
 #include "tests/unit/executor/exec_fixture.h"
 
 namespace {
@@ -110,6 +112,51 @@ TEST_F(CallsTest, ARecursionAThousandLevelsDeepUnwindsToEveryLevelsOwnLocals) {
     EXPECT_EQ(executor.frame_stack.size(), 1u);
     EXPECT_EQ(entry_of(sum).active_calls, 0);
     EXPECT_EQ(value(n), UNASSIGNED);
+}
+
+TEST_F(CallsTest, CallsOfThemselvesOfTheCommonestShapesGetWordsOfTheirOwnThatEachStartTakesBack) {
+    // function fib(n): if n < 2 then return n end if; return fib(n - 1) + fib(n - 2)
+    // procedure many(a, b, c, d): a call of itself of a shape without a word
+    symbol_t y = var("y");
+    symbol_t one = integer(1), two = integer(2), twenty = integer(20);
+    symbol_t fib = begin_routine("fib", TK_FUNC_NAME, 1);
+    symbol_t n = locals[0];
+    symbol_t t1 = temp(), t2 = temp();
+    const std::vector<int32_t> fib_code = {/* 0 */ LESS_IFW, n, two, 8,
+                                           /* 4 */ RETURNF, fib, n,
+                                           /* 7 */ MINUS, n, one, t1,
+                                           /* 11 */ PROC, fib, t1, t1,
+                                           /* 15 */ MINUS, n, two, t2,
+                                           /* 19 */ PROC, fib, t2, t2,
+                                           /* 23 */ PLUS, t1, t2, t2, RETURNF, fib, t2};
+    end_routine(fib, fib_code);
+    symbol_t many = begin_routine("many", TK_PROC_NAME, 5);
+    symbol_t m = locals[0];
+    const std::vector<int32_t> many_code = {/* 0 */ LESS_IFW, m, one, 7,
+                                            /* 4 */ RETURNP, many,
+                                            /* 6 */ MINUS, m, one, m,
+                                            /* 10 */ PROC, many, m, m, m, m, m, RETURNP, many};
+    end_routine(many, many_code);
+    symbol_t t = temp();
+    const std::vector<int32_t> top = {PROC, fib, twenty, t, ASSIGN, t, y, PROC, many, two, two, two, two, two, RETURNT};
+    run(top);
+    EXPECT_INTEGER(value(y), 6765);
+    EXPECT_EQ(executor.frame_stack.size(), 1u);
+    std::vector<int32_t> written = entry_of(fib).il_code;
+    EXPECT_EQ(written[11], SELF_CALL_1_0);  // its target is written by its return: nothing saved
+    EXPECT_EQ(written[19], SELF_CALL_1_1);  // t1 is read after it
+    written[11] = written[19] = PROC;
+    EXPECT_EQ(written, fib_code);
+    EXPECT_EQ(entry_of(many).il_code, many_code);  // five parameters: the plain PROC
+    EXPECT_EQ(entry_of(toplevel_routine).il_code, top);  // calls of other routines stay PROCs
+    // The next start reads the plain code, writes the words again, and the
+    // calls run as before.
+    InitBackEnd(0);
+    EXPECT_EQ(entry_of(fib).il_code[11], SELF_CALL_1_0);
+    ExecuteTopLevel();
+    EXPECT_INTEGER(value(y), 6765);
+    unmake_self_call_words(shape_of_called_routine);
+    EXPECT_EQ(entry_of(fib).il_code, fib_code);
 }
 
 TEST_F(CallsTest, AFreshActivationFindsItsPrivatesUnassigned) {
