@@ -116,7 +116,7 @@ TEST_F(CallsTest, ARecursionAThousandLevelsDeepUnwindsToEveryLevelsOwnLocals) {
 
 TEST_F(CallsTest, CallsOfThemselvesOfTheCommonestShapesGetWordsOfTheirOwnThatEachStartTakesBack) {
     // function fib(n): if n < 2 then return n end if; return fib(n - 1) + fib(n - 2)
-    // procedure many(a, b, c, d): a call of itself of a shape without a word
+    // procedure many(a, b, c, d, e): a call of itself of a shape without a word
     symbol_t y = var("y");
     symbol_t one = integer(1), two = integer(2), twenty = integer(20);
     symbol_t fib = begin_routine("fib", TK_FUNC_NAME, 1);
