@@ -267,20 +267,17 @@ do_STARTLINE:
 
     // A call by routine id of the brace list made before it, or the plain
     // list (and call) when the call cannot go ahead.
-do_LISTED_CALL_2:
-    if (const int32_t* entry = run_listed_call<LISTED_CALL_2>(ip, v)) {
-        ip = entry;
-        code = executor.active_code;
-        DISPATCH();
-    }
-    goto do_RIGHT_BRACE_2;
-do_LISTED_CALL_N:
-    if (const int32_t* entry = run_listed_call<LISTED_CALL_N>(ip, v)) {
-        ip = entry;
-        code = executor.active_code;
-        DISPATCH();
-    }
-    goto do_RIGHT_BRACE_N;
+#define TV_RUN_LISTED_CALL(listed, list)                               \
+    do_##listed:                                                       \
+    if (const int32_t* entry = run_listed_call<listed>(ip, v)) {       \
+        ip = entry;                                                    \
+        code = executor.active_code;                                   \
+        DISPATCH();                                                    \
+    }                                                                  \
+    goto do_##list;
+    TV_RUN_LISTED_CALL(LISTED_CALL_2, RIGHT_BRACE_2)
+    TV_RUN_LISTED_CALL(LISTED_CALL_N, RIGHT_BRACE_N)
+#undef TV_RUN_LISTED_CALL
 
     // A call of itself of a shape with a word of its own: the routine's own
     // code goes on running, in a new activation.

@@ -76,15 +76,15 @@ enum class RunKind : uint8_t {
     SLICE_SEARCH
 };
 
-#define TV_RELATION_BRANCHES(X, relation)                                           \
-    X(relation##_UNKEPT_THEN_IF, relation, UNKEPT_RELATION_BRANCH, IF)              \
-    X(relation##_UNKEPT_THEN_NOT_IF, relation, UNKEPT_RELATION_BRANCH, NOT_IFW)     \
-    X(relation##_UNKEPT_THEN_AND_IF, relation, UNKEPT_RELATION_BRANCH, SC1_AND_IF)  \
-    X(relation##_UNKEPT_THEN_OR_IF, relation, UNKEPT_RELATION_BRANCH, SC1_OR_IF)    \
-    X(relation##_THEN_IF, relation, RELATION_BRANCH, IF)             \
-    X(relation##_THEN_NOT_IF, relation, RELATION_BRANCH, NOT_IFW)    \
-    X(relation##_THEN_AND_IF, relation, RELATION_BRANCH, SC1_AND_IF) \
-    X(relation##_THEN_OR_IF, relation, RELATION_BRANCH, SC1_OR_IF)
+// The four conditional jumps a relation's result feeds, for one kind of run.
+#define TV_BRANCHES_OF(X, relation, infix, kind)            \
+    X(relation##infix##_IF, relation, kind, IF)             \
+    X(relation##infix##_NOT_IF, relation, kind, NOT_IFW)    \
+    X(relation##infix##_AND_IF, relation, kind, SC1_AND_IF) \
+    X(relation##infix##_OR_IF, relation, kind, SC1_OR_IF)
+#define TV_RELATION_BRANCHES(X, relation)                                   \
+    TV_BRANCHES_OF(X, relation, _UNKEPT_THEN, UNKEPT_RELATION_BRANCH) \
+    TV_BRANCHES_OF(X, relation, _THEN, RELATION_BRANCH)
 
 #define TV_FUSED_TESTS(X, first, kind)                                \
     X(first##_THEN_LESS_IFW, first, kind, LESS_IFW)                   \
