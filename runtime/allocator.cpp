@@ -24,6 +24,7 @@ int64_t held_blocks = 0;
 
 constexpr int32_t POOL_SIZES[POOL_COUNT] = {8,   16,  24,  32,  48,  64,  96,
                                             128, 192, 256, 384, 512, 768, 1024};
+constexpr size_t LARGEST_POOLED = POOL_SIZES[POOL_COUNT - 1];
 
 // The word just before p, which may belong to the block below, poisoned or not.
 __attribute__((no_sanitize_address)) int32_t word_before(const void* p) {
@@ -181,11 +182,13 @@ void* alloc_block(size_t n) {
 void free_block(void* p) {
     void* h = heap_block_of(p);
     size_t s = host_heap_size(h);
-    if (s > 1024 || (give_back_allowed && cache_over_limit())) {
+    // The heap may hold a little more than the largest pool's size in a block
+    // made for that pool (a header's worth): such a block still joins it.
+    if (s >= LARGEST_POOLED + 16 || (give_back_allowed && cache_over_limit())) {
         release_heap_block(h);
         return;
     }
-    int k = pool_index[s / 8];
+    int k = pool_index[(s < LARGEST_POOLED ? s : LARGEST_POOLED) / 8];
     if (s < static_cast<size_t>(size_pools[k].block_size)) --k;
     if (k < 0) {  // smaller than the smallest pool: cannot be cached
         release_heap_block(h);

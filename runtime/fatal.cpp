@@ -75,7 +75,6 @@ void write_crash_file(const char* message) {
 [[noreturn]] void out_of_memory_outside_the_region() { fatal_out_of_memory(); }
 [[maybe_unused]] const bool outside_exhaustion_reported = [] {
     std::set_new_handler(out_of_memory_outside_the_region);
-    report_outside_exhaustion_with(out_of_memory_outside_the_region);
     return true;
 }();
 

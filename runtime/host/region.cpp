@@ -1,6 +1,5 @@
 #include "runtime/host/region.h"
 
-#include <mimalloc.h>
 #include <sys/mman.h>
 
 #include <cerrno>
@@ -8,28 +7,33 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/host/region_heap.h"
+
 namespace {
 
-// Start 64 MB-aligned (mimalloc needs an aligned arena) and end below 2 GB, where
-// an address survives being passed as a signed 32-bit C integer and which is also
-// application memory under AddressSanitizer.
+// Start 64 MB-aligned and end below 2 GB, where an address survives being passed
+// as a signed 32-bit C integer and which is also application memory under
+// AddressSanitizer.
 constexpr uintptr_t REGION_START = 0x10000000;        // 256 MB
 constexpr size_t REGION_MAX_SIZE = 0x60000000;        // up to 1.5 GB
 constexpr size_t REGION_MIN_SIZE = 0x04000000;        // 64 MB
-constexpr size_t SMALL_PAGE_PART = 0x01000000;        // 16 MB at the start
+constexpr size_t SMALL_PAGE_PART = 0x01000000;        // 16 MB at each end
 constexpr uintptr_t PAGE_SIZE = 4096;
 
-mi_heap_t* value_heap = nullptr;
+region_heap value_heap;
+bool reserved = false;
 uintptr_t region_lo = 0, region_hi = 0;
 
-// Large pages where the kernel offers them, past the first megabytes: a program
-// that builds big sequences touches fresh memory with every growth, and with
-// small pages each 4 KB of it costs a page fault; a small program stays in the
-// first megabytes, where a large page would be zeroed whole for its first
-// allocation. A refusal changes nothing.
+// Large pages where the kernel offers them, but for the first and the last
+// megabytes: a program that builds big sequences touches fresh memory with
+// every growth, and with small pages each 4 KB of it costs a page fault; a
+// small program stays near the ends of the region (the heap lays its blocks
+// out from the start and its cells from the end), where a large page would be
+// zeroed whole for its first allocation. A refusal changes nothing.
 void ask_for_large_pages(uintptr_t lo, uintptr_t hi) {
     uintptr_t from = lo > region_lo + SMALL_PAGE_PART ? lo : region_lo + SMALL_PAGE_PART;
-    if (from < hi) madvise(reinterpret_cast<void*>(from), hi - from, MADV_HUGEPAGE);
+    uintptr_t to = hi < region_hi - SMALL_PAGE_PART ? hi : region_hi - SMALL_PAGE_PART;
+    if (from < to) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
 }
 
 bool try_reserve(uintptr_t start, size_t size) {
@@ -40,37 +44,12 @@ bool try_reserve(uintptr_t start, size_t size) {
         munmap(p, size);
         return false;
     }
-    mi_arena_id_t arena;
-    if (!mi_manage_os_memory_ex(p, size, true, false, true, -1, true, &arena)) {
-        munmap(p, size);
-        return false;
-    }
-    value_heap = mi_heap_new_in_arena(arena);
+    value_heap.start(p, size);
+    reserved = true;
     region_lo = start;
     region_hi = start + size;
     ask_for_large_pages(region_lo, region_hi);
-    return value_heap != nullptr;
-}
-
-// ---- exhaustion -------------------------------------------------------------------------
-// mimalloc also serves malloc and operator new for the rest of the process, and
-// reports every failure to its error handler first (its operator new cannot
-// see a new handler of a C++ library linked into the program, and aborts).
-// Set while a value-heap call runs, whose failure the allocator handles.
-bool in_value_heap_call = false;
-void (*outside_exhaustion_report)() = nullptr;
-
-void on_heap_error(int err, void*) {
-    if (err == ENOMEM && !in_value_heap_call && outside_exhaustion_report) outside_exhaustion_report();
-}
-
-// A value-heap call: marked for on_heap_error while it runs.
-template <typename Call>
-auto value_heap_call(Call call) {
-    in_value_heap_call = true;
-    auto result = call();
-    in_value_heap_call = false;
-    return result;
+    return true;
 }
 
 // ---- refused requests -----------------------------------------------------------------
@@ -136,7 +115,7 @@ void forget_warm(int i) {
 
 void cool_oldest() {
     give_back_pages(warm[0].p, warm[0].size);
-    mi_free(warm[0].p);
+    value_heap.free(warm[0].p);
     forget_warm(0);
 }
 
@@ -161,7 +140,7 @@ void* take_warm(size_t n) {
 void keep_warm(void* p, size_t s) {
     if (s > WARM_MAX_BYTES) {
         give_back_pages(p, s);
-        mi_free(p);
+        value_heap.free(p);
         return;
     }
     while (warm_count == WARM_MAX_BLOCKS || warm_bytes + s > WARM_MAX_BYTES) cool_oldest();
@@ -175,10 +154,10 @@ void keep_warm(void* p, size_t s) {
 void* heap_malloc(size_t n) {
     if (n >= LARGE_HEAP_BLOCK / 2 && warm_count > 0)
         if (void* p = take_warm(n)) return p;
-    void* p = value_heap_call([n] { return mi_heap_malloc(value_heap, n); });
+    void* p = value_heap.alloc(n);
     if (!p && warm_count > 0) {
         cool_all();
-        p = value_heap_call([n] { return mi_heap_malloc(value_heap, n); });
+        p = value_heap.alloc(n);
     }
     return p;
 }
@@ -254,7 +233,7 @@ void* move_large_block(void* p, size_t s, size_t n) {
     if (!q) return nullptr;
     switch (carry_contents(q, p, s)) {
         case carried::copied: keep_warm(p, s); break;
-        case carried::moved: mi_free(p); break;  // its pages are fresh already
+        case carried::moved: value_heap.free(p); break;  // its pages are fresh already
         case carried::source_lost: break;
     }
     return q;
@@ -263,7 +242,7 @@ void* move_large_block(void* p, size_t s, size_t n) {
 }  // namespace
 
 void host_heap_init() {
-    if (value_heap) return;
+    if (reserved) return;
     for (size_t size = REGION_MAX_SIZE; size >= REGION_MIN_SIZE; size /= 2) {
         // Slide the start upwards (64 MB steps) when something already sits there.
         for (uintptr_t start = REGION_START; start + size <= 0x80000000u; start += REGION_MIN_SIZE)
@@ -279,19 +258,19 @@ void* host_heap_alloc(size_t n) {
 }
 
 void host_heap_free(void* p) {
-    size_t s = mi_usable_size(p);
+    size_t s = value_heap.usable(p);
     if (s >= LARGE_HEAP_BLOCK)
         keep_warm(p, s);
     else
-        mi_free(p);
+        value_heap.free(p);
 }
 
-size_t host_heap_size(const void* p) { return mi_usable_size(p); }
+size_t host_heap_size(const void* p) { return value_heap.usable(p); }
 
 void* host_heap_realloc(void* p, size_t n) {
     if (refused()) return nullptr;
-    size_t s = mi_usable_size(p);
-    if (s < LARGE_HEAP_BLOCK) return value_heap_call([p, n] { return mi_heap_realloc(value_heap, p, n ? n : 1); });
+    size_t s = value_heap.usable(p);
+    if (s < LARGE_HEAP_BLOCK) return value_heap.realloc(p, n ? n : 1);
     // A large block never moves to shrink: the allocator asks for less than a
     // block holds while a sequence grows into room it was given earlier.
     return n > s ? move_large_block(p, s, n) : p;
@@ -299,7 +278,7 @@ void* host_heap_realloc(void* p, size_t n) {
 
 void* host_heap_expand(void* p, size_t n) {
     if (refused()) return nullptr;
-    return value_heap_call([p, n] { return mi_expand(p, n); });
+    return value_heap.expand(p, n);
 }
 
 size_t host_heap_capacity() { return region_hi - region_lo; }
@@ -310,11 +289,6 @@ bool host_heap_owns(const void* p) {
 }
 
 void host_heap_give_back_warm() { cool_all(); }
-
-void report_outside_exhaustion_with(void (*report)()) {
-    outside_exhaustion_report = report;
-    mi_register_error(on_heap_error, nullptr);
-}
 
 void refuse_heap_requests(int64_t first, int64_t count) {
     refusals_armed = true;

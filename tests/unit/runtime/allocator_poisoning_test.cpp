@@ -106,9 +106,10 @@ TEST_F(AllocatorPoisoning, ARecycledBlockHoldsWhatItsPoolPromises) {
         std::vector<char*> batch;
         for (int i = 0; i < 24; ++i) batch.push_back(bytes(source.make()));
         std::sort(batch.begin(), batch.end());
-        // A block with another of the batch right after it in the heap.
+        // A block with another of the batch right after it in the heap (past
+        // the heap's header of the next, if it keeps one).
         size_t first = 0;
-        while (first + 1 < batch.size() && batch[first + 1] != batch[first] + host_heap_size(batch[first]))
+        while (first + 1 < batch.size() && batch[first + 1] > batch[first] + host_heap_size(batch[first]) + 16)
             ++first;
         ASSERT_LT(first + 1, batch.size()) << "no two blocks of the batch lie side by side";
         char* block = batch[first];

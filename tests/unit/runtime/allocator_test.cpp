@@ -39,7 +39,9 @@ TEST_F(AllocatorTest, SmallAndBoundarySizes) {
     EXPECT_GE(host_heap_size(z), 8u);
     void* k = alloc_block(1024);
     EXPECT_GE(host_heap_size(k), 1024u);
-    void* big = alloc_block(1025);
+    // Beyond the largest pool and the header's worth the heap may add to a
+    // block made for it.
+    void* big = alloc_block(1024 + 17);
     int32_t before = cached_count;
     free_block(big);  // straight back to the heap
     EXPECT_EQ(cached_count, before);
