@@ -252,6 +252,11 @@ void host_heap_init() {
     std::exit(1);
 }
 
+// The region is reserved when the program is loaded, before anything else
+// runs: the C library's heap takes the memory just past the program (within
+// the gigabyte above it, where the region goes) at its first use.
+[[gnu::constructor(101)]] void reserve_region_at_load() { host_heap_init(); }
+
 void* host_heap_alloc(size_t n) {
     if (refused()) return nullptr;
     return heap_malloc(n ? n : 1);
@@ -272,8 +277,11 @@ void* host_heap_realloc(void* p, size_t n) {
     size_t s = value_heap.usable(p);
     if (s < LARGE_HEAP_BLOCK) return value_heap.realloc(p, n ? n : 1);
     // A large block never moves to shrink: the allocator asks for less than a
-    // block holds while a sequence grows into room it was given earlier.
-    return n > s ? move_large_block(p, s, n) : p;
+    // block holds while a sequence grows into room it was given earlier. It
+    // grows in place when the heap has the room after it.
+    if (n <= s) return p;
+    if (void* q = value_heap.expand(p, n)) return q;
+    return move_large_block(p, s, n);
 }
 
 void* host_heap_expand(void* p, size_t n) {

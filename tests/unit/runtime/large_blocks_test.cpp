@@ -140,7 +140,7 @@ TEST(LargeBlocks, GrowthStillSucceedsWhenTheDoubledBlockIsRefused) {
 
 // Appends to a sequence held once past the large-block size: the spare after
 // each growth is still n/4 + 3 (the growth rule programs see), while the heap
-// block under it doubles, so some of those growths keep the very block.
+// block under it doubles or grows in place, so growths keep the very block.
 TEST(LargeBlocks, AppendsPastTheLargeSizeKeepTheGrowthRuleAndGrowInPlace) {
     sequence_block* b = alloc_sequence(0);
     object s = make_sequence_word(b);
@@ -161,7 +161,7 @@ TEST(LargeBlocks, AppendsPastTheLargeSizeKeepTheGrowthRuleAndGrowInPlace) {
     const object* e = elements(as_sequence(s));
     for (int32_t i = 1; i <= 1500000; ++i) ASSERT_EQ(e[i], i);
     EXPECT_GT(in_place, 0);
-    EXPECT_LT(in_place, large_growths);
+    EXPECT_GT(large_growths, 0);
     drop_reference(s);
 }
 
