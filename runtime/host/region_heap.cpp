@@ -37,6 +37,7 @@ constexpr size_t CELL_STEP = 64 * 1024;  // the cell area grows by this much at 
 constexpr uint32_t SMALL_LIMIT = 2048;
 constexpr uint32_t BIN_COUNT = region_heap::BIN_COUNT;
 constexpr uint32_t MAP_WORDS = region_heap::MAP_WORDS;
+constexpr int MOST_LOOKED_AT = 32;  // chunks of a large bin looked at for a fit
 static_assert(BIN_COUNT == 128 + 4 * 21, "bins up to chunks of 2^31 bytes");
 
 
@@ -145,8 +146,10 @@ void* region_heap::chunk_alloc(size_t n) {
             return hand_out(c, want, want);
         }
     } else {
-        // The chunks of a large bin differ in size: the first that fits.
-        for (uint32_t o = bins[i]; o != 0; o = at(address_of(o))->next) {
+        // The chunks of a large bin differ in size: the first that fits among
+        // the first few, so that a bin of many small chunks costs no long walk.
+        int looked = 0;
+        for (uint32_t o = bins[i]; o != 0 && looked < MOST_LOOKED_AT; o = at(address_of(o))->next, ++looked) {
             const uintptr_t c = address_of(o);
             const uint32_t have = size_of(c);
             if (have >= want) {
