@@ -44,7 +44,7 @@ bool try_reserve(uintptr_t start, size_t size) {
         munmap(p, size);
         return false;
     }
-    value_heap.start(p, size);
+    value_heap.start(p, size, SMALL_PAGE_PART);  // large blocks on large pages
     reserved = true;
     region_lo = start;
     region_hi = start + size;

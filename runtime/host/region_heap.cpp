@@ -171,7 +171,17 @@ void* region_heap::chunk_alloc(size_t n) {
 
 void* region_heap::page_aligned_alloc(size_t n) {
     if (n > MOST_REQUESTED - PAGE) return nullptr;
+    // Below large_floor the top is stepped over for now: a chunk there, held
+    // while the block is found, is freed after it (it rejoins the top when
+    // the block did not come from there).
+    uintptr_t gap = 0;
+    if (top + MIN_CHUNK <= large_floor && large_floor < cell_floor) {
+        gap = top;
+        at(gap)->head = static_cast<uint32_t>(large_floor - gap) | IN_USE | BELOW_IN_USE;
+        top = large_floor;
+    }
     void* p = chunk_alloc(n + PAGE + MIN_CHUNK);
+    if (gap) chunk_free(gap);
     if (!p) return nullptr;
     uintptr_t c = chunk_of(p);
     const uint32_t have = size_of(c);
@@ -256,9 +266,10 @@ void region_heap::cell_free(void* p) {
     free_cells = p;
 }
 
-void region_heap::start(void* memory, size_t size) {
+void region_heap::start(void* memory, size_t size, size_t large_from) {
     *this = region_heap{};
     base = reinterpret_cast<uintptr_t>(memory);
+    large_floor = base + (large_from < size ? large_from & ~size_t{15} : 0) + HEADER;
     top = base + HEADER;  // the first block 16-byte aligned
     cell_floor = cell_next = cell_end = base + (size & ~size_t{15});
 }

@@ -24,7 +24,10 @@ class region_heap {
 public:
     // The heap takes [memory, memory + size) as its range (memory 16-byte
     // aligned, size below 2 GB); the blocks of an earlier start are forgotten.
-    void start(void* memory, size_t size);
+    // Blocks of a megabyte or more that come from the top lie at least
+    // large_from bytes above the start, so that the smaller blocks below them
+    // keep to the first pages.
+    void start(void* memory, size_t size, size_t large_from = 0);
 
     void* alloc(size_t n);                 // nullptr when the range has no room
     void free(void* p);                    // p from this heap, or nullptr
@@ -64,6 +67,7 @@ private:
     uintptr_t cell_floor = 0;    // the cell area's lowest address; it runs to the range's end
     uintptr_t cell_next = 0;     // the next fresh cell of the cell area's lowest step
     uintptr_t cell_end = 0;      // the end of that step
+    uintptr_t large_floor = 0;   // the lowest chunk of a large block carved from the top
     void* free_cells = nullptr;  // each free cell's first word links to the next
     uint32_t bins[BIN_COUNT] = {};
     uint64_t bin_map[MAP_WORDS] = {};  // bit i: bin i holds a chunk

@@ -79,6 +79,25 @@ TEST_F(RegionHeapTest, BlocksOfAMegabyteOrMoreStartOnAPage) {
     expect_sound();
 }
 
+TEST_F(RegionHeapTest, LargeBlocksFromTheTopLieAboveTheFloorAndSmallOnesKeepToTheFirstPages) {
+    constexpr size_t FLOOR = size_t{16} << 20;
+    heap_.start(memory_, RANGE, FLOOR);
+    void* small = heap_.alloc(100);
+    void* large = heap_.alloc(size_t{2} << 20);
+    void* next = heap_.alloc(100);
+    ASSERT_NE(large, nullptr);
+    EXPECT_GE(address(large), address(memory_) + FLOOR);
+    EXPECT_EQ(address(large) % 4096, 0u);
+    EXPECT_LT(address(next), address(memory_) + 4096);  // from the memory stepped over
+    EXPECT_GT(address(next), address(small));
+    expect_sound();
+    heap_.free(large);
+    heap_.free(next);
+    heap_.free(small);
+    expect_sound();
+    EXPECT_EQ(heap_.untouched(), RANGE - 8);
+}
+
 TEST_F(RegionHeapTest, CellsCostSixteenBytesAndFreedOnesServeAgain) {
     void* a = heap_.alloc(16);
     void* b = heap_.alloc(12);
