@@ -252,10 +252,12 @@ void host_heap_init() {
     std::exit(1);
 }
 
+namespace {
 // The region is reserved when the program is loaded, before anything else
 // runs: the C library's heap takes the memory just past the program (within
 // the gigabyte above it, where the region goes) at its first use.
 [[gnu::constructor(101)]] void reserve_region_at_load() { host_heap_init(); }
+}  // namespace
 
 void* host_heap_alloc(size_t n) {
     if (refused()) return nullptr;
