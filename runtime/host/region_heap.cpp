@@ -181,7 +181,11 @@ void* region_heap::page_aligned_alloc(size_t n) {
         top = large_floor;
     }
     void* p = chunk_alloc(n + PAGE + MIN_CHUNK);
-    if (gap) chunk_free(gap);
+    if (gap) {
+        chunk_free(gap);
+        // Nearly full: the memory stepped over may be all the room there is.
+        if (!p) p = chunk_alloc(n + PAGE + MIN_CHUNK);
+    }
     if (!p) return nullptr;
     uintptr_t c = chunk_of(p);
     const uint32_t have = size_of(c);

@@ -96,6 +96,14 @@ TEST_F(RegionHeapTest, LargeBlocksFromTheTopLieAboveTheFloorAndSmallOnesKeepToTh
     heap_.free(small);
     expect_sound();
     EXPECT_EQ(heap_.untouched(), RANGE - 8);
+
+    // A range with too little room above the floor still serves a large
+    // block, from below it.
+    heap_.start(memory_, FLOOR + (size_t{2} << 20), FLOOR);
+    void* below = heap_.alloc(size_t{3} << 20);
+    ASSERT_NE(below, nullptr);
+    EXPECT_LT(address(below), address(memory_) + FLOOR);
+    expect_sound();
 }
 
 TEST_F(RegionHeapTest, CellsCostSixteenBytesAndFreedOnesServeAgain) {
