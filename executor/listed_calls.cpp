@@ -9,10 +9,6 @@
 
 namespace {
 
-// The plain opcode an opcode word stands for: a listed call's list opcode, a
-// superinstruction's first opcode, or the word itself.
-int32_t plain_word(int32_t word) { return is_listed_call(word) ? list_opcode_of(word) : plain_opcode(word); }
-
 // The listed call's word for the plain list at `list` (its code ending at
 // `end`), or 0 when the list is not one: the call by id that follows it
 // takes the list's target, a temporary, as its argument list (and not as
@@ -35,13 +31,13 @@ int32_t listed_call_at(const int32_t* list, const int32_t* end) {
 }  // namespace
 
 void unmake_listed_calls(proc_shape_fn shape) {
-    for_each_instruction(shape, plain_word, [](const int32_t*, int32_t* word, const int32_t*) {
+    for_each_instruction(shape, unlisted_opcode, [](const int32_t*, int32_t* word, const int32_t*) {
         if (is_listed_call(*word)) *word = list_opcode_of(*word);
     });
 }
 
 void make_listed_calls(proc_shape_fn shape) {
-    for_each_instruction(shape, plain_word, [](const int32_t*, int32_t* word, const int32_t* end) {
+    for_each_instruction(shape, unlisted_opcode, [](const int32_t*, int32_t* word, const int32_t* end) {
         if (int32_t listed = listed_call_at(word, end)) *word = listed;
     });
 }

@@ -43,6 +43,10 @@ constexpr int32_t MAX_LISTED_ARGUMENTS = 16;
 constexpr bool is_listed_call(int32_t word) { return word >= LISTED_CALL_2 && word < LISTED_CALL_END; }
 // The list's own opcode.
 constexpr int32_t list_opcode_of(int32_t listed) { return listed == LISTED_CALL_2 ? RIGHT_BRACE_2 : RIGHT_BRACE_N; }
+// The plain opcode a word stands for where listed calls and superinstructions
+// may be written: a listed call's list opcode, a superinstruction's first
+// opcode, or the word itself.
+constexpr int32_t unlisted_opcode(int32_t word) { return is_listed_call(word) ? list_opcode_of(word) : plain_opcode(word); }
 
 // Every routine's code: the listed calls' words back to the list opcodes
 // (before the superinstructions are taken back), and written (after the

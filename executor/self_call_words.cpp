@@ -10,8 +10,7 @@ namespace {
 
 // The plain opcode a written word stands for.
 int32_t plain_word(int32_t word) {
-    if (is_self_call_word(word)) return PROC;
-    return is_listed_call(word) ? list_opcode_of(word) : plain_opcode(word);
+    return is_self_call_word(word) ? PROC : unlisted_opcode(word);
 }
 
 // The word for a shape, 0 for a shape without one.

@@ -21,8 +21,7 @@ constexpr size_t SMALL_PAGE_PART = 0x01000000;        // 16 MB at each end
 constexpr uintptr_t PAGE_SIZE = 4096;
 
 region_heap value_heap;
-bool reserved = false;
-uintptr_t region_lo = 0, region_hi = 0;
+uintptr_t region_lo = 0, region_hi = 0;  // region_hi is 0 until the region is reserved
 
 // Large pages where the kernel offers them, but for the first and the last
 // megabytes: a program that builds big sequences touches fresh memory with
@@ -45,7 +44,6 @@ bool try_reserve(uintptr_t start, size_t size) {
         return false;
     }
     value_heap.start(p, size, SMALL_PAGE_PART);  // large blocks on large pages
-    reserved = true;
     region_lo = start;
     region_hi = start + size;
     ask_for_large_pages(region_lo, region_hi);
@@ -242,7 +240,7 @@ void* move_large_block(void* p, size_t s, size_t n) {
 }  // namespace
 
 void host_heap_init() {
-    if (reserved) return;
+    if (region_hi != 0) return;
     for (size_t size = REGION_MAX_SIZE; size >= REGION_MIN_SIZE; size /= 2) {
         // Slide the start upwards (64 MB steps) when something already sits there.
         for (uintptr_t start = REGION_START; start + size <= 0x80000000u; start += REGION_MIN_SIZE)
